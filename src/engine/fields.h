@@ -1,0 +1,27 @@
+// What the expression compiler needs to know about an open data file's
+// fields, and the file-name rule shared by the open operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct FieldDesc {
+  std::string name;           // as stored, up to 10 characters, upper case
+  char type = 'C';            // C N D L M
+  std::uint16_t offset = 0;   // position in the record buffer (the deletion flag is byte 0)
+  std::uint16_t width = 0;
+  std::uint8_t decimals = 0;
+};
+
+// The fields of the open data file `handle`, in file order. 0 or 104.
+std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields);
+
+// The file-name rule: drops blanks, upper-cases bytes from 'a' (0x61) up by
+// clearing bit 5, appends `ext` (".DBF", ".NDX", ".DBT") when there is no
+// '.'. 0 or 102.
+std::int16_t NormaliseFileName(const std::string& name, const char* ext, std::string& out);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// The engine's only door to the operating system: a small file interface
+// (open, create, read, write, size, truncate, close, delete, find). Every
+// call returns 0 or a DOS error number (2 file not found, 3 path not found,
+// 4 too many open files, 5 access denied, 29 write fault, 30 read fault,
+// 31 general failure, 80 file already exists), mapped from errno in one
+// table. Tests replace the file system with one in memory, or one that
+// fails on the Nth call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading and writing; `fd` receives its id.
+  virtual std::int16_t Open(const std::string& name, int& fd) = 0;
+  // Creates a file for reading and writing (emptying one that exists unless
+  // `exclusive`, which fails with 80 instead).
+  virtual std::int16_t Create(const std::string& name, bool exclusive, int& fd) = 0;
+  // Reads up to `len` bytes at `offset`; `got` receives how many were read
+  // (fewer only at the end of the file).
+  virtual std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len,
+                            std::size_t& got) = 0;
+  // Writes exactly `len` bytes at `offset`.
+  virtual std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) = 0;
+  virtual std::int16_t Size(int fd, std::uint64_t& size) = 0;
+  virtual std::int16_t Truncate(int fd, std::uint64_t size) = 0;
+  virtual std::int16_t Close(int fd) = 0;
+  virtual std::int16_t Remove(const std::string& name) = 0;
+  // Whether a file of that name exists (DOS "find first").
+  virtual std::int16_t Exists(const std::string& name, bool& exists) = 0;
+};
+
+// The plain POSIX file system (names used exactly as given).
+FileSystem& PosixFiles();
+
+// The file system the engine uses now; the program installs one that
+// resolves DOS names, tests install one in memory. nullptr restores
+// PosixFiles().
+FileSystem& Files();
+void SetFiles(FileSystem* files);
+
+// Maps an errno value to its DOS error number. `writing` tells EIO on write
+// (29) from EIO on read (30); `name` (may be empty) lets ENOENT become 3
+// when a directory of the path is missing.
+std::int16_t DosError(int err, bool writing, const std::string& name);
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+// The engine's memory pool: the file slots that handles name, reserved
+// buffer runs (data-file headers, index paths) and the shared cache of
+// 512-byte file blocks with its clock sweep. Sized once, on the first
+// engine call, from DBPOOL / DBHEAP / DBFILES.
+//
+// Per-kind state of an open file (data header, index position, memo next
+// block) is kept by the unit that owns that kind, in its own table indexed
+// by slot number; the slot here holds what every kind shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::pool {
+
+constexpr std::size_t kBlockSize = 512;
+constexpr int kMaxSlots = 250;  // DBFILES 255 less the five standard handles
+
+enum class Kind : std::uint8_t { kFree = 0, kData, kIndex, kMemo };
+
+struct Slot {
+  int fd = -1;          // file id from the FileSystem; -1 when free
+  Kind kind = Kind::kFree;
+  bool caching = false;  // mode bit 4: changed blocks wait in the cache
+  bool changed = false;  // the file was changed since it was opened
+};
+
+// Creates the pool on first use. 0, or 127 when it cannot be created.
+std::int16_t EnsurePool();
+
+// Number of slots (DBFILES - 5, 15 by default) and of 512-byte buffers.
+int SlotCount();
+int BufferCount();
+
+// Takes a free slot for a file of `kind`; `slot` receives its 1-based
+// number. 0, or 4 when none is free.
+std::int16_t TakeSlot(Kind kind, std::int16_t& slot);
+// Clears a slot (its cached blocks must have been flushed or dropped).
+void ReleaseSlot(std::int16_t slot);
+
+// 0 when `handle` names an open slot of `kind`, else 104.
+std::int16_t CheckHandle(std::int16_t handle, Kind kind);
+// The slot of a checked handle.
+Slot& SlotAt(std::int16_t handle);
+
+// Reserves `count` consecutive buffers for a header or path (not used by
+// the cache until released); `first` receives the first buffer's bytes.
+// 0, 100 (more than 256 or than the pool), 101 (no room).
+std::int16_t ReserveRun(int count, std::uint8_t*& first);
+// Releases a run given by its first buffer. 0, or 101 when `first` is not
+// the start of a reserved run.
+std::int16_t ReleaseRun(std::uint8_t* first);
+
+// Gives the cached bytes of file block `block` of `slot` (read from the
+// file if needed; past the end of the file the bytes are zero). The
+// pointer stays valid until the next call into the cache.
+// 0, 100/101, or the operating system's error.
+std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data);
+
+// Records that the buffer `data` (from ReadBlock of the same slot and
+// block) has been changed: with caching on it is marked to be written back,
+// otherwise it is written at once. 0 or the operating system's error.
+std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* data);
+
+// Writes back every changed buffer of `slot`; with `release` the buffers
+// are freed as well (close), otherwise kept. 0 or the first error.
+std::int16_t FlushSlot(std::int16_t slot, bool release);
+
+// Drops every cached buffer of `slot` without writing it back.
+void DropSlot(std::int16_t slot);
+
+// Forgets the pool entirely (tests only: the next call creates it anew,
+// reading the environment again). Open files are not closed.
+void ResetPoolForTests();
+
+}  // namespace engine::pool
