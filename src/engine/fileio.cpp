@@ -1,0 +1,155 @@
+// The plain POSIX file system behind engine::FileSystem, the table that
+// turns errno values into DOS error numbers, and the engine's choice of
+// file system. Nothing else in the engine calls the operating system's
+// file functions.
+#include "engine/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/status.h"
+
+namespace engine {
+
+namespace {
+
+// errno -> DOS error number. EIO differs between reading and writing;
+// ENOENT becomes "path not found" when a directory of the path is missing.
+struct ErrnoEntry {
+  int err;
+  std::int16_t onRead;
+  std::int16_t onWrite;
+};
+
+constexpr ErrnoEntry kErrnoTable[] = {
+    {ENOENT, kFileNotFound, kFileNotFound},
+    {ENOTDIR, kPathNotFound, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles, kTooManyOpenFiles},
+    {ENFILE, kTooManyOpenFiles, kTooManyOpenFiles},
+    {EACCES, kAccessDenied, kAccessDenied},
+    {EPERM, kAccessDenied, kAccessDenied},
+    {EROFS, kAccessDenied, kAccessDenied},
+    {EISDIR, kAccessDenied, kAccessDenied},
+    {EEXIST, kFileExists, kFileExists},
+    {EIO, kReadFault, kWriteFault},
+    {ENOSPC, kWriteFault, kWriteFault},
+    {EFBIG, kWriteFault, kWriteFault},
+};
+
+bool DirectoryOfPathMissing(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat st {};
+  return ::stat(name.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+// A name with a zero byte cannot reach the operating system intact.
+bool UsableName(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::int16_t Open(const std::string& name, int& fd) override {
+    if (!UsableName(name)) return kFileNotFound;
+    const int got = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (got < 0) return DosError(errno, false, name);
+    fd = got;
+    return kOk;
+  }
+
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    if (!UsableName(name)) return kPathNotFound;
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    const int got = ::open(name.c_str(), flags, 0666);
+    if (got < 0) return DosError(errno, true, name);
+    fd = got;
+    return kOk;
+  }
+
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
+    got = 0;
+    while (got < len) {
+      const ssize_t n = ::pread(fd, buf + got, len - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return DosError(errno, false, {});
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return kOk;
+  }
+
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
+    std::size_t done = 0;
+    while (done < len) {
+      const ssize_t n = ::pwrite(fd, buf + done, len - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return DosError(errno, true, {});
+      if (n == 0) return kWriteFault;
+      done += static_cast<std::size_t>(n);
+    }
+    return kOk;
+  }
+
+  std::int16_t Size(int fd, std::uint64_t& size) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return DosError(errno, false, {});
+    size = static_cast<std::uint64_t>(st.st_size);
+    return kOk;
+  }
+
+  std::int16_t Truncate(int fd, std::uint64_t size) override {
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return DosError(errno, true, {});
+    return kOk;
+  }
+
+  std::int16_t Close(int fd) override {
+    if (::close(fd) != 0 && errno != EINTR) return DosError(errno, true, {});
+    return kOk;
+  }
+
+  std::int16_t Remove(const std::string& name) override {
+    if (!UsableName(name)) return kFileNotFound;
+    if (::unlink(name.c_str()) != 0) return DosError(errno, true, name);
+    return kOk;
+  }
+
+  std::int16_t Exists(const std::string& name, bool& exists) override {
+    exists = false;
+    if (!UsableName(name)) return kOk;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+      exists = S_ISREG(st.st_mode);
+      return kOk;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return kOk;
+    return DosError(errno, false, name);
+  }
+};
+
+struct FileSystemChoice {
+  FileSystem* current = nullptr;  // nullptr: the POSIX file system
+};
+
+PosixFileSystem g_posix;
+FileSystemChoice g_files;
+
+}  // namespace
+
+FileSystem& PosixFiles() { return g_posix; }
+
+FileSystem& Files() { return g_files.current != nullptr ? *g_files.current : PosixFiles(); }
+
+void SetFiles(FileSystem* files) { g_files.current = files; }
+
+std::int16_t DosError(int err, bool writing, const std::string& name) {
+  for (const ErrnoEntry& entry : kErrnoTable) {
+    if (entry.err != err) continue;
+    if (err == ENOENT && !name.empty() && DirectoryOfPathMissing(name)) return kPathNotFound;
+    return writing ? entry.onWrite : entry.onRead;
+  }
+  return kGeneralFailure;
+}
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+// In-memory files for tests (see memfiles.h).
+#include "engine/memfiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/status.h"
+
+namespace engine {
+
+namespace {
+const MemoryFiles::Bytes kNoBytes;
+}
+
+bool MemoryFiles::Fails(Call call, std::int16_t& code) {
+  ++calls_[call];
+  ++calls_[Call::kAny];
+  if (failIn_ == 0 || (failCall_ != Call::kAny && failCall_ != call)) return false;
+  if (--failIn_ != 0) return false;
+  code = failCode_;
+  return true;
+}
+
+std::int16_t MemoryFiles::Open(const std::string& name, int& fd) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kOpen, code)) return code;
+  const auto it = files_.find(name);
+  if (it == files_.end()) return kFileNotFound;
+  fd = nextFd_++;
+  open_[fd] = it->second;
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Create(const std::string& name, bool exclusive, int& fd) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kCreate, code)) return code;
+  auto& file = files_[name];
+  if (file && exclusive) return kFileExists;
+  if (file) {
+    file->clear();
+  } else {
+    file = std::make_shared<Bytes>();
+  }
+  fd = nextFd_++;
+  open_[fd] = file;
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len,
+                               std::size_t& got) {
+  got = 0;
+  std::int16_t code = kOk;
+  if (Fails(Call::kRead, code)) return code;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  const Bytes& bytes = *it->second;
+  if (offset >= bytes.size()) return kOk;
+  got = static_cast<std::size_t>(std::min<std::uint64_t>(len, bytes.size() - offset));
+  std::memcpy(buf, bytes.data() + offset, got);
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kWrite, code)) return code;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  Bytes& bytes = *it->second;
+  if (bytes.size() < offset + len) bytes.resize(offset + len);
+  if (len > 0) std::memcpy(bytes.data() + offset, buf, len);
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Size(int fd, std::uint64_t& size) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kSize, code)) return code;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  size = it->second->size();
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Truncate(int fd, std::uint64_t size) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kTruncate, code)) return code;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  it->second->resize(size);
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Close(int fd) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kClose, code)) return code;
+  return open_.erase(fd) == 1 ? kOk : kGeneralFailure;
+}
+
+std::int16_t MemoryFiles::Remove(const std::string& name) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kRemove, code)) return code;
+  return files_.erase(name) == 1 ? kOk : kFileNotFound;
+}
+
+std::int16_t MemoryFiles::Exists(const std::string& name, bool& exists) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kExists, code)) return code;
+  exists = files_.count(name) == 1;
+  return kOk;
+}
+
+void MemoryFiles::Put(const std::string& name, Bytes bytes) {
+  files_[name] = std::make_shared<Bytes>(std::move(bytes));
+}
+
+void MemoryFiles::Put(const std::string& name, const std::string& bytes) { Put(name, Bytes(bytes.begin(), bytes.end())); }
+
+bool MemoryFiles::Has(const std::string& name) const { return files_.count(name) == 1; }
+
+const MemoryFiles::Bytes& MemoryFiles::Get(const std::string& name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? kNoBytes : *it->second;
+}
+
+void MemoryFiles::FailNth(int nth, std::int16_t code, Call call) {
+  failIn_ = nth;
+  failCode_ = code;
+  failCall_ = call;
+}
+
+int MemoryFiles::Calls(Call call) const {
+  const auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// Files kept in memory, for tests of every engine unit: install with
+// engine::SetFiles(&files), fill and inspect files by name, and make the
+// Nth call of some kind fail with a chosen DOS error number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/fileio.h"
+
+namespace engine {
+
+class MemoryFiles final : public FileSystem {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // Which calls a planned failure counts.
+  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSize, kTruncate, kClose, kRemove, kExists };
+
+  std::int16_t Open(const std::string& name, int& fd) override;
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override;
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override;
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override;
+  std::int16_t Size(int fd, std::uint64_t& size) override;
+  std::int16_t Truncate(int fd, std::uint64_t size) override;
+  std::int16_t Close(int fd) override;
+  std::int16_t Remove(const std::string& name) override;
+  std::int16_t Exists(const std::string& name, bool& exists) override;
+
+  // Puts (or replaces) a whole file.
+  void Put(const std::string& name, Bytes bytes);
+  void Put(const std::string& name, const std::string& bytes);
+  bool Has(const std::string& name) const;
+  // The file's bytes (an empty vector for a file that does not exist).
+  const Bytes& Get(const std::string& name) const;
+
+  // The `nth` call of kind `call` from now on (1 = the next one) fails with
+  // `code`; once it has failed, calls succeed again.
+  void FailNth(int nth, std::int16_t code, Call call = Call::kAny);
+  // Calls of each kind made so far (kAny: all of them).
+  int Calls(Call call = Call::kAny) const;
+  // Files currently open.
+  int OpenCount() const { return static_cast<int>(open_.size()); }
+
+ private:
+  bool Fails(Call call, std::int16_t& code);
+
+  std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::map<int, std::shared_ptr<Bytes>> open_;
+  int nextFd_ = 3;
+  std::map<Call, int> calls_;
+  Call failCall_ = Call::kAny;
+  int failIn_ = 0;  // calls of failCall_ left until the failure; 0 = none planned
+  std::int16_t failCode_ = 0;
+};
+
+}  // namespace engine

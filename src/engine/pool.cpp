@@ -1,0 +1,502 @@
+// The memory pool: one block of 512-byte buffers holding the pool's own
+// tables, reserved runs (data-file headers, index paths) and the block cache
+// shared by every open file, plus the table of file slots that handles name.
+//
+// Owns: the pool state below (buffers, their state and block tables, slots,
+// clock position). The pool is created by the first engine call and lives
+// until the program ends; only ResetPoolForTests forgets it.
+//
+// Buffer table, one entry per buffer:
+//   owner       file slot whose block the buffer holds (0 = none)
+//   changed     must be written back before the buffer is reused
+//   referenced  used since the clock last passed (second chance)
+//   reserved    part of a reserved run, never taken by the cache
+//   run         for the first buffer of a reserved run: the run's length
+//   block       file block held (32 bits wide; kNoBlock = none)
+#include "engine/pool.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/fileio.h"
+#include "engine/status.h"
+
+namespace engine::pool {
+
+namespace {
+
+constexpr char kSignature[4] = {'P', 'O', 'O', 'L'};
+constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+constexpr int kMaxRun = 256;                 // longest reserved run
+constexpr long kDefaultPoolKb = 64;
+constexpr long kMinPoolKb = 8;
+constexpr long kAllFreePoolKb = 65536;       // DBPOOL at or above this: as much as is free
+constexpr long kLargestPoolKb = 65536;       // ... which is never more than 64 MB here
+constexpr int kDefaultFiles = 20;            // the usual process limit: 15 engine slots
+constexpr int kMinFiles = 6;
+constexpr int kMaxFiles = 255;
+constexpr int kStandardHandles = 5;
+constexpr std::size_t kPoolHeaderBytes = 32;  // signature, address, end, counts, clock, table offsets
+constexpr std::size_t kSlotBytes = 20;
+constexpr std::size_t kBufferEntryBytes = 6;  // 16-bit state + 32-bit block number
+constexpr int kMaxReadAhead = 32;             // blocks read at once by a sequential reader
+
+static_assert(kDefaultFiles - kStandardHandles == 15);
+static_assert(kMaxFiles - kStandardHandles == kMaxSlots);
+
+struct Buffer {
+  std::int16_t owner = 0;
+  bool changed = false;
+  bool referenced = false;
+  bool reserved = false;
+  std::uint16_t run = 0;
+  std::uint32_t block = kNoBlock;
+};
+
+// Per slot: the buffer used last and the read-ahead window of a reader that
+// moves forward one block at a time.
+struct SlotCache {
+  int current = -1;
+  std::uint32_t nextSequential = kNoBlock;
+  int window = 1;
+};
+
+struct PoolState {
+  bool created = false;
+  std::unique_ptr<std::uint8_t[]> memory;
+  int ownBuffers = 0;  // the first buffers, taken by the pool's header, tables and slots
+  std::vector<Buffer> buffers;
+  std::vector<Slot> slots;
+  std::vector<SlotCache> slotCache;
+  std::unordered_map<std::uint64_t, int> where;  // (slot, block) -> buffer
+  int clock = 0;
+};
+
+PoolState g_pool;
+
+std::uint64_t Key(std::int16_t slot, std::uint32_t block) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint16_t>(slot)) << 32) | block;
+}
+
+std::uint8_t* BufferBytes(int i) { return g_pool.memory.get() + static_cast<std::size_t>(i) * kBlockSize; }
+
+int BufferTotal() { return static_cast<int>(g_pool.buffers.size()); }
+
+// ---- Environment --------------------------------------------------------
+
+// A decimal number as the environment gives it: leading blanks, an optional
+// sign, digits up to the first other character. `found` is false for an
+// unset or empty variable or one without digits.
+long EnvironmentNumber(const char* variable, bool& found) {
+  found = false;
+  const char* text = std::getenv(variable);
+  if (text == nullptr) return 0;
+  std::string_view s(text);
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long value = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    found = true;
+    value = std::min(value * 10 + (s[i] - '0'), 1L << 40);
+  }
+  return negative ? -value : value;
+}
+
+// Memory the pool may take, in kilobytes: what the system has free less the
+// DBHEAP kilobytes left to the program's own use.
+long AvailableKb() {
+  bool found = false;
+  const long heapKb = std::max(0L, EnvironmentNumber("DBHEAP", found));
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kLargestPoolKb;
+  const long freeKb = pages / 1024 * pageSize + pages % 1024 * pageSize / 1024;
+  return std::max(0L, freeKb - heapKb);
+}
+
+long PoolKb() {
+  bool found = false;
+  long wanted = EnvironmentNumber("DBPOOL", found);
+  if (!found) wanted = kDefaultPoolKb;
+  if (wanted >= kAllFreePoolKb) wanted = kLargestPoolKb;
+  return std::max(kMinPoolKb, std::min(wanted, AvailableKb()));
+}
+
+// DBFILES from 6 to 255 sets the number of operating-system handles (and
+// the engine gets that many less the five standard ones); anything else
+// keeps the process's limit and the usual 15 slots.
+int FilesWanted() {
+  bool found = false;
+  const long files = EnvironmentNumber("DBFILES", found);
+  if (!found || files < kMinFiles || files > kMaxFiles) return 0;
+  return static_cast<int>(files);
+}
+
+void RaiseHandleLimit(int files) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const auto wanted = static_cast<rlim_t>(files);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// ---- Creation -----------------------------------------------------------
+
+// Takes `kb` kilobytes, or failing that the largest amount down to 8 KB.
+std::int16_t AllocatePool(long kb, std::size_t& bytes) {
+  for (long size = kb; size >= kMinPoolKb; size = size > kMinPoolKb ? std::max(kMinPoolKb, size / 2) : 0) {
+    bytes = static_cast<std::size_t>(size) * 1024;
+    g_pool.memory.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (g_pool.memory) return kOk;
+  }
+  return kNoMemory;
+}
+
+std::int16_t CreatePool() {
+  const int files = FilesWanted();
+  const int slotCount = files != 0 ? files - kStandardHandles : kDefaultFiles - kStandardHandles;
+  std::size_t bytes = 0;
+  if (AllocatePool(PoolKb(), bytes) != kOk) return kPoolDamaged;
+  const int bufferCount = static_cast<int>(bytes / kBlockSize);
+  const std::size_t ownBytes =
+      kPoolHeaderBytes + kBufferEntryBytes * static_cast<std::size_t>(bufferCount) + kSlotBytes * slotCount;
+  const int ownBuffers = static_cast<int>((ownBytes + kBlockSize - 1) / kBlockSize);
+  if (ownBuffers >= bufferCount) {
+    g_pool.memory.reset();
+    return kPoolDamaged;
+  }
+  if (files != 0) RaiseHandleLimit(files);
+  g_pool.buffers.assign(static_cast<std::size_t>(bufferCount), Buffer{});
+  g_pool.slots.assign(static_cast<std::size_t>(slotCount), Slot{});
+  g_pool.slotCache.assign(static_cast<std::size_t>(slotCount), SlotCache{});
+  g_pool.where.clear();
+  g_pool.ownBuffers = ownBuffers;
+  for (int i = 0; i < ownBuffers; ++i) g_pool.buffers[static_cast<std::size_t>(i)].reserved = true;
+  g_pool.buffers[0].run = static_cast<std::uint16_t>(ownBuffers);
+  std::memset(g_pool.memory.get(), 0, static_cast<std::size_t>(ownBuffers) * kBlockSize);
+  std::memcpy(g_pool.memory.get(), kSignature, sizeof kSignature);
+  g_pool.clock = ownBuffers;
+  g_pool.created = true;
+  return kOk;
+}
+
+// ---- Buffers ------------------------------------------------------------
+
+Slot* SlotOf(std::int16_t slot) {
+  if (slot < 1 || slot > static_cast<int>(g_pool.slots.size())) return nullptr;
+  return &g_pool.slots[static_cast<std::size_t>(slot - 1)];
+}
+
+// Forgets what buffer i holds (its bytes are not written).
+void Forget(int i) {
+  Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+  if (b.owner != 0) g_pool.where.erase(Key(b.owner, b.block));
+  b.owner = 0;
+  b.block = kNoBlock;
+  b.changed = false;
+  b.referenced = false;
+}
+
+// Writes buffers [from, from + count) back where changed, one write per run
+// of neighbouring buffers that hold neighbouring blocks of one file.
+std::int16_t WriteBack(int from, int count) {
+  std::int16_t first = kOk;
+  for (int i = from; i < from + count;) {
+    Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+    if (!b.changed || b.owner == 0) {
+      ++i;
+      continue;
+    }
+    int n = 1;
+    while (i + n < from + count) {
+      const Buffer& next = g_pool.buffers[static_cast<std::size_t>(i + n)];
+      if (!next.changed || next.owner != b.owner || next.block != b.block + static_cast<std::uint32_t>(n)) break;
+      ++n;
+    }
+    const Slot* slot = SlotOf(b.owner);
+    std::int16_t code = slot == nullptr || slot->fd < 0 ? kBadBuffer : kOk;
+    if (code == kOk) {
+      code = Files().Write(slot->fd, static_cast<std::uint64_t>(b.block) * kBlockSize, BufferBytes(i),
+                           static_cast<std::size_t>(n) * kBlockSize);
+    }
+    if (code == kOk) {
+      for (int k = 0; k < n; ++k) g_pool.buffers[static_cast<std::size_t>(i + k)].changed = false;
+    } else if (first == kOk) {
+      first = code;
+    }
+    i += n;
+  }
+  return first;
+}
+
+// The clock sweep: finds `count` neighbouring buffers that are neither
+// reserved nor referenced, clearing referenced bits as it passes (second
+// chance). Two full sweeps without a run give 101.
+std::int16_t SweepForRun(int count, int& first) {
+  const int total = BufferTotal();
+  if (count > total - g_pool.ownBuffers) return kTooManySegments;
+  int run = 0;
+  int pos = g_pool.clock;
+  for (int step = 0; step < 2 * total + count; ++step, ++pos) {
+    if (pos >= total) {
+      pos = 0;
+      run = 0;
+    }
+    Buffer& b = g_pool.buffers[static_cast<std::size_t>(pos)];
+    if (b.reserved || b.referenced) {
+      b.referenced = false;
+      run = 0;
+      continue;
+    }
+    if (++run == count) {
+      first = pos - count + 1;
+      return kOk;
+    }
+  }
+  return kPoolDepleted;
+}
+
+// Takes `count` neighbouring buffers for `slot`: their changed blocks are
+// written back to their own files first, then they are given the blocks
+// from `block` on and marked referenced.
+std::int16_t TakeBuffers(std::int16_t slot, std::uint32_t block, int count, int& first) {
+  std::int16_t code = SweepForRun(count, first);
+  if (code == kOk) code = WriteBack(first, count);
+  if (code != kOk) return code;
+  for (int k = 0; k < count; ++k) {
+    const int i = first + k;
+    Forget(i);
+    Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+    b.owner = slot;
+    b.block = block + static_cast<std::uint32_t>(k);
+    b.referenced = true;
+    g_pool.where[Key(slot, b.block)] = i;
+  }
+  g_pool.clock = (first + count) % BufferTotal();
+  return kOk;
+}
+
+int FindBuffer(std::int16_t slot, std::uint32_t block) {
+  const SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
+  if (cache.current >= 0) {
+    const Buffer& b = g_pool.buffers[static_cast<std::size_t>(cache.current)];
+    if (b.owner == slot && b.block == block) return cache.current;
+  }
+  const auto it = g_pool.where.find(Key(slot, block));
+  return it == g_pool.where.end() ? -1 : it->second;
+}
+
+// How many blocks to read on a miss of `block`: one, or for a reader moving
+// forward block by block a doubling window, stopping short of any block
+// already cached and of a quarter of the cache.
+int ReadAheadLength(std::int16_t slot, std::uint32_t block) {
+  SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
+  if (block != cache.nextSequential) {
+    cache.window = 1;
+    return 1;
+  }
+  const int cacheable = BufferTotal() - g_pool.ownBuffers;
+  int n = std::min({cache.window * 2, kMaxReadAhead, std::max(1, cacheable / 4)});
+  n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), kNoBlock - block));
+  for (int k = 1; k < n; ++k) {
+    if (g_pool.where.count(Key(slot, block + static_cast<std::uint32_t>(k))) != 0) return k;
+  }
+  return n;
+}
+
+// Reads blocks from `block` on into newly taken buffers; blocks past the end
+// of the file are not kept (the first one always is, zero-filled).
+std::int16_t LoadBlocks(std::int16_t slot, std::uint32_t block, int& buffer) {
+  const Slot& s = g_pool.slots[static_cast<std::size_t>(slot - 1)];
+  int count = ReadAheadLength(slot, block);
+  std::int16_t code = TakeBuffers(slot, block, count, buffer);
+  if (code != kOk && count > 1) {
+    count = 1;
+    code = TakeBuffers(slot, block, count, buffer);
+  }
+  if (code != kOk) return code;
+  const std::size_t bytes = static_cast<std::size_t>(count) * kBlockSize;
+  std::size_t got = 0;
+  code = Files().Read(s.fd, static_cast<std::uint64_t>(block) * kBlockSize, BufferBytes(buffer), bytes, got);
+  if (code != kOk) {
+    for (int k = 0; k < count; ++k) Forget(buffer + k);
+    return code;
+  }
+  std::memset(BufferBytes(buffer) + got, 0, bytes - got);
+  const int keep = std::max(1, static_cast<int>((got + kBlockSize - 1) / kBlockSize));
+  for (int k = keep; k < count; ++k) Forget(buffer + k);
+  SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
+  cache.window = count;
+  cache.nextSequential = block + static_cast<std::uint32_t>(keep);
+  return kOk;
+}
+
+// The buffer index of `data`, or -1 when it is not the start of a buffer.
+int BufferIndexOf(const std::uint8_t* data) {
+  if (!g_pool.created || data == nullptr) return -1;
+  const std::uint8_t* base = g_pool.memory.get();
+  const std::uint8_t* end = base + g_pool.buffers.size() * kBlockSize;
+  if (data < base || data >= end) return -1;
+  const auto offset = static_cast<std::size_t>(data - base);
+  if (offset % kBlockSize != 0) return -1;
+  return static_cast<int>(offset / kBlockSize);
+}
+
+bool ValidFileSlot(std::int16_t slot) {
+  const Slot* s = g_pool.created ? SlotOf(slot) : nullptr;
+  return s != nullptr && s->kind != Kind::kFree && s->fd >= 0;
+}
+
+}  // namespace
+
+std::int16_t EnsurePool() {
+  if (g_pool.created) {
+    if (std::memcmp(g_pool.memory.get(), kSignature, sizeof kSignature) == 0) return kOk;
+    g_pool = PoolState{};
+    return kPoolDamaged;
+  }
+  return CreatePool();
+}
+
+int SlotCount() { return static_cast<int>(g_pool.slots.size()); }
+
+int BufferCount() { return BufferTotal(); }
+
+std::int16_t TakeSlot(Kind kind, std::int16_t& slot) {
+  for (std::size_t i = 0; i < g_pool.slots.size(); ++i) {
+    if (g_pool.slots[i].kind != Kind::kFree) continue;
+    g_pool.slots[i] = Slot{};
+    g_pool.slots[i].kind = kind;
+    g_pool.slotCache[i] = SlotCache{};
+    slot = static_cast<std::int16_t>(i + 1);
+    return kOk;
+  }
+  return kTooManyOpenFiles;
+}
+
+void ReleaseSlot(std::int16_t slot) {
+  if (SlotOf(slot) == nullptr) return;
+  DropSlot(slot);
+  g_pool.slots[static_cast<std::size_t>(slot - 1)] = Slot{};
+  g_pool.slotCache[static_cast<std::size_t>(slot - 1)] = SlotCache{};
+}
+
+std::int16_t CheckHandle(std::int16_t handle, Kind kind) {
+  const std::int16_t code = EnsurePool();
+  if (code != kOk) return code;
+  const Slot* s = SlotOf(handle);
+  if (s == nullptr || s->kind != kind || s->fd < 0) return kBadHandle;
+  return kOk;
+}
+
+Slot& SlotAt(std::int16_t handle) { return g_pool.slots[static_cast<std::size_t>(handle - 1)]; }
+
+std::int16_t ReserveRun(int count, std::uint8_t*& first) {
+  if (!g_pool.created) return kPoolDamaged;
+  if (count < 1 || count > kMaxRun || count > BufferTotal()) return kTooManySegments;
+  int run = 0;
+  for (int i = BufferTotal() - 1; i >= 0; --i) {
+    run = g_pool.buffers[static_cast<std::size_t>(i)].reserved ? 0 : run + 1;
+    if (run < count) continue;
+    const std::int16_t code = WriteBack(i, count);
+    if (code != kOk) return code;
+    for (int k = 0; k < count; ++k) {
+      Forget(i + k);
+      g_pool.buffers[static_cast<std::size_t>(i + k)].reserved = true;
+    }
+    g_pool.buffers[static_cast<std::size_t>(i)].run = static_cast<std::uint16_t>(count);
+    first = BufferBytes(i);
+    std::memset(first, 0, static_cast<std::size_t>(count) * kBlockSize);
+    return kOk;
+  }
+  return kPoolDepleted;
+}
+
+std::int16_t ReleaseRun(std::uint8_t* first) {
+  const int i = BufferIndexOf(first);
+  if (i < g_pool.ownBuffers) return kPoolDepleted;
+  Buffer& head = g_pool.buffers[static_cast<std::size_t>(i)];
+  if (!head.reserved || head.run == 0) return kPoolDepleted;
+  const int count = head.run;
+  for (int k = 0; k < count; ++k) g_pool.buffers[static_cast<std::size_t>(i + k)] = Buffer{};
+  return kOk;
+}
+
+std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data) {
+  if (!ValidFileSlot(slot)) return kBadHandle;
+  if (block == kNoBlock) return kBadRecordNumber;
+  int buffer = FindBuffer(slot, block);
+  if (buffer < 0) {
+    const std::int16_t code = LoadBlocks(slot, block, buffer);
+    if (code != kOk) return code;
+  }
+  g_pool.buffers[static_cast<std::size_t>(buffer)].referenced = true;
+  g_pool.slotCache[static_cast<std::size_t>(slot - 1)].current = buffer;
+  data = BufferBytes(buffer);
+  return kOk;
+}
+
+std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* data) {
+  if (!ValidFileSlot(slot)) return kBadHandle;
+  const int i = BufferIndexOf(data);
+  if (i < 0) return kBadBuffer;
+  Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+  if (b.reserved || b.owner != slot || b.block != block) return kBadBuffer;
+  const Slot& s = g_pool.slots[static_cast<std::size_t>(slot - 1)];
+  if (s.caching) {
+    b.changed = true;
+    return kOk;
+  }
+  const std::int16_t code =
+      Files().Write(s.fd, static_cast<std::uint64_t>(block) * kBlockSize, data, kBlockSize);
+  // A block that did not reach the file must not be served from the cache.
+  if (code != kOk) Forget(i);
+  return code;
+}
+
+std::int16_t FlushSlot(std::int16_t slot, bool release) {
+  if (!ValidFileSlot(slot)) return kBadHandle;
+  std::int16_t first = kOk;
+  for (int i = g_pool.ownBuffers; i < BufferTotal();) {
+    if (g_pool.buffers[static_cast<std::size_t>(i)].owner != slot) {
+      ++i;
+      continue;
+    }
+    int n = 1;
+    while (i + n < BufferTotal() && g_pool.buffers[static_cast<std::size_t>(i + n)].owner == slot) ++n;
+    const std::int16_t code = WriteBack(i, n);
+    if (first == kOk) first = code;
+    if (release) {
+      // Blocks whose write failed stay cached, so that a later close can retry.
+      for (int k = i; k < i + n; ++k) {
+        if (!g_pool.buffers[static_cast<std::size_t>(k)].changed) Forget(k);
+      }
+    }
+    i += n;
+  }
+  return first;
+}
+
+void DropSlot(std::int16_t slot) {
+  if (!g_pool.created || SlotOf(slot) == nullptr) return;
+  for (int i = g_pool.ownBuffers; i < BufferTotal(); ++i) {
+    if (g_pool.buffers[static_cast<std::size_t>(i)].owner == slot) Forget(i);
+  }
+}
+
+void ResetPoolForTests() { g_pool = PoolState{}; }
+
+}  // namespace engine::pool
