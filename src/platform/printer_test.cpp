@@ -1,0 +1,87 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DestinationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ravel_printer_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    unsetenv("RAVEL_PRINTER_STATUS");
+  }
+  void TearDown() override {
+    Printer().EndJob();
+    unsetenv("RAVEL_PRINTER");
+    unsetenv("RAVEL_PRINTER_STATUS");
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(DestinationTest, FileDestinationIsAppendedToJobByJob) {
+  const fs::path file = dir / "out.prn";
+  setenv("RAVEL_PRINTER", file.c_str(), 1);
+  for (const char* job : {"first\r\n", "second\f"}) {
+    EXPECT_EQ(Printer().Status(), kPrinterReadyStatus);
+    EXPECT_TRUE(Printer().Write(job));
+    Printer().EndJob();
+  }
+  EXPECT_EQ(ReadAll(file), "first\r\nsecond\f");
+}
+
+TEST_F(DestinationTest, PipeDestinationReceivesTheWholeJob) {
+  const fs::path file = dir / "piped.prn";
+  setenv("RAVEL_PRINTER", ("|cat > " + file.string()).c_str(), 1);
+  EXPECT_EQ(Printer().Status(), kPrinterReadyStatus);
+  EXPECT_TRUE(Printer().Write("line 1\r\n"));
+  EXPECT_TRUE(Printer().Write(std::string("\xFF\f", 2)));
+  Printer().EndJob();
+  EXPECT_EQ(ReadAll(file), std::string("line 1\r\n\xFF\f", 10));
+}
+
+TEST_F(DestinationTest, UnusableDestinationsAnswerNotReady) {
+  for (const std::string& target : {std::string("none"), (dir / "no/such/dir/out.prn").string(),
+                                   std::string("|no-such-printer-command-here")}) {
+    setenv("RAVEL_PRINTER", target.c_str(), 1);
+    EXPECT_EQ(Printer().Status(), 0x00) << target;
+    EXPECT_FALSE(Printer().Write("x")) << target;
+    Printer().EndJob();
+  }
+}
+
+TEST_F(DestinationTest, WriteFailureDropsTheJobAndReportsNotReady) {
+  setenv("RAVEL_PRINTER", "/dev/full", 1);  // every write fails with ENOSPC
+  EXPECT_EQ(Printer().Status(), kPrinterReadyStatus);
+  EXPECT_FALSE(Printer().Write("page 1\r\n"));
+  EXPECT_EQ(Printer().Status(), 0x00);
+  EXPECT_FALSE(Printer().Write("page 2\r\n"));
+  Printer().EndJob();
+  EXPECT_EQ(Printer().Status(), kPrinterReadyStatus);  // a new job starts afresh
+}
+
+TEST_F(DestinationTest, ForcedStatusWins) {
+  setenv("RAVEL_PRINTER", (dir / "out.prn").c_str(), 1);
+  setenv("RAVEL_PRINTER_STATUS", "0x30", 1);
+  EXPECT_EQ(Printer().Status(), 0x30);
+}
+
+}  // namespace
+}  // namespace platform
