@@ -1,0 +1,72 @@
+// The program state every screen of ravel shares and the settings record:
+// one instance each, owned by the shell. The open procedure and the Parts
+// that add records, re-index or purge write the state; everyone reads it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+struct ProgramState {
+  std::string command_tail;    // as taken at start-up (leading blanks gone, upper case)
+  std::string data_name;       // data-file name as typed or defaulted; kept across re-opens
+  std::string index_name;      // index file opened with the data file
+  std::int16_t data_handle = 0;   // engine handles, 0 = not open
+  std::int16_t index_handle = 0;
+  std::int16_t memo_handle = 0;
+  std::int16_t status = 0;        // the status variable of every engine call
+  double record_count = 0;
+  std::int16_t field_count = 0;   // capped at 128
+  std::int16_t record_length = 0; // bytes per record, deletion flag included
+  std::string last_update;        // MM/DD/YY
+  std::int16_t form_lines = 0;    // min(field count, 19)
+  std::string key_expression;     // as stored in the index, blanks trimmed
+  std::string compiled_key;       // key expression compiled against the data file
+  std::int16_t index_unique = 0;  // -1 = unique keys
+  bool memo_opened = false;       // the memo file is opened once per run
+  std::string current_letter = "NONE";
+  std::string letter_type = "NORMAL";  // or " FORM "
+  // On while row 25 shows a message the user has not yet acknowledged; only
+  // GetKey turns it off.
+  bool message_pending = false;
+  // Set by the exit procedure and by a fatal open error: every loop up to
+  // the program's entry returns.
+  bool ended = false;
+  // The line a fatal open error leaves on the terminal after the program
+  // has ended (empty when none).
+  std::string fatal_message;
+};
+
+// The settings record, held exactly as the 20 bytes of RAVEL.INI, all
+// 16-bit signed little-endian:
+//
+//   OFFSET SIZE MEANING
+//   0      8    reserved: four words never read, written back as read
+//   8      2    printer width: 80, 128 or 232 (0 or less read as 80)
+//   10     2    total columns of the column report, 1..8 (0 fresh)
+//   12     2    column width, 1..40 (0 fresh)
+//   14     2    column spacing, 1..40 (0 fresh)
+//   16     2    word wrap: 0 off, else 80, 100, 120, 132 or 150
+//   18     2    left margin, 0..40 blanks before printed lines
+struct Settings {
+  std::array<std::int16_t, 4> reserved{};
+  std::int16_t printer_width = 80;
+  std::int16_t total_columns = 0;
+  std::int16_t column_width = 0;
+  std::int16_t column_spacing = 0;
+  std::int16_t word_wrap = 0;
+  std::int16_t left_margin = 0;
+};
+
+constexpr std::size_t kSettingsBytes = 20;
+
+extern ProgramState state;
+extern Settings settings;
+
+// Back to the start of a run (tests call these in SetUp).
+void ResetState();
+void ResetSettings();
+
+}  // namespace shell
