@@ -1,0 +1,353 @@
+// The field editor and the record form's line activation.
+#include "records/field_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "records/dates.h"
+#include "records/field_table.h"
+#include "records/number_format.h"
+#include "shell/prompt.h"
+
+namespace records {
+
+FieldEditor editor;
+
+namespace {
+
+constexpr int kEditAttribute = 0x70;    // black on grey
+constexpr int kShownAttribute = 0x1F;   // bright white on blue
+constexpr int kNoticeAttribute = 0x9F;  // blinking bright white on blue
+constexpr int kInsRow = 24;
+constexpr int kInsColumn = 65;
+constexpr char kRule = static_cast<char>(205);  // the row-24 double rule
+
+// Thin underline cursor of the field editor.
+constexpr int kCursorStart = 8;
+constexpr int kCursorStop = 9;
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kHome = 71;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+constexpr int kEnd = 79;
+constexpr int kIns = 82;
+constexpr int kDel = 83;
+
+enum class Outcome { kStay, kLeave };
+
+std::string PaddedTo(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return text;
+}
+
+bool IsDate() { return editor.type == "D"; }
+bool IsNumber() { return editor.type == "N"; }
+
+// The character at buffer position `pos` (from 1).
+char& At(int pos) { return editor.buffer[static_cast<std::size_t>(pos - 1)]; }
+
+void ClampCursor() { editor.cursor = std::min(editor.cursor, std::max(editor.width, 1)); }
+
+void ShowInsIndicator() {
+  if (editor.insert_mode) {
+    console::PutTextAttr("INS", 0, kInsRow, kInsColumn, kEditAttribute);
+  } else {
+    console::PutTextAttr(std::string(3, kRule), 0, kInsRow, kInsColumn, kShownAttribute);
+  }
+}
+
+void MoveWindowToCursor() {
+  if (editor.cursor > editor.width) return;
+  if (editor.cursor - editor.window_start < kScrollStep) {
+    editor.window_start = std::max(1, editor.window_start - kScrollStep);
+    return;
+  }
+  while (editor.cursor - editor.window_start >= editor.display_width) {
+    const bool near_end = editor.width < editor.cursor + kScrollStep;
+    editor.window_start += near_end ? editor.width - editor.cursor + 1 : kScrollStep;
+  }
+}
+
+void ShowCursor() {
+  int column = editor.column + editor.cursor - editor.window_start;
+  if (editor.cursor > editor.width) --column;
+  console::Locate(editor.row, column, 1, kCursorStart, kCursorStop);
+}
+
+void Redisplay() {
+  editor.buffer = PaddedTo(editor.buffer, editor.width);
+  MoveWindowToCursor();
+  std::string shown;
+  if (editor.window_start <= editor.width) {
+    shown = editor.buffer.substr(static_cast<std::size_t>(editor.window_start - 1));
+  }
+  console::PutTextAttr(PaddedTo(shown, editor.display_width), 0, editor.row, editor.column, kEditAttribute);
+  ShowCursor();
+}
+
+// Removes the character at `pos`; the rest moves left and a blank enters at
+// the end.
+void DeleteAt(int pos) {
+  if (pos < 1 || pos > editor.width) return;
+  editor.buffer.erase(static_cast<std::size_t>(pos - 1), 1);
+  editor.buffer.push_back(' ');
+}
+
+bool AlreadyBeforeCursor(char c) {
+  return editor.buffer.substr(0, static_cast<std::size_t>(editor.cursor - 1)).find(c) != std::string::npos;
+}
+
+// Whether a numeric field takes `c` at the cursor.
+bool NumberAccepts(char c) {
+  if (c == '.' || c == '-') return !AlreadyBeforeCursor(c);
+  return c >= '0' && c <= '9';
+}
+
+// Applies the type's rule to a printable key; false when it is refused.
+// May move the cursor (over a date's "/") or empty a number.
+bool AcceptPrintable(char& c) {
+  if (editor.type == "N") {
+    const bool accepted = NumberAccepts(c);
+    if (editor.cursor == 1 && !editor.insert_mode) editor.buffer.assign(static_cast<std::size_t>(editor.width), ' ');
+    return accepted;
+  }
+  if (editor.type == "D") {
+    if (editor.cursor == 3 || editor.cursor == 6) ++editor.cursor;
+    return true;
+  }
+  if (editor.type == "L") {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return c == 'Y' || c == 'N' || c == 'T' || c == 'F';
+  }
+  return editor.type != "M";
+}
+
+void TypePrintable(char c) {
+  ClampCursor();
+  if (editor.upper_case && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (AcceptPrintable(c) && editor.cursor <= editor.width) {
+    if (editor.insert_mode) {
+      editor.buffer.insert(static_cast<std::size_t>(editor.cursor - 1), 1, c);
+      editor.buffer.pop_back();
+    } else {
+      At(editor.cursor) = c;
+    }
+    ++editor.cursor;
+  } else {
+    console::Beep();
+  }
+  editor.changed = true;
+  Redisplay();
+}
+
+// A date may only be left when it checks; the long date then shows beside
+// it, an invalid one gets the blinking notice and editing goes on.
+Outcome TryLeave(const std::string& stored_date) {
+  if (!IsDate()) return Outcome::kLeave;
+  if (!CheckDate(editor.buffer)) {
+    const std::string notice = std::string(10, ' ') + "Invalid Date." + std::string(20, ' ');
+    console::PutTextAttr(notice, 0, editor.row, editor.column + 11, kNoticeAttribute);
+    ShowCursor();
+    return Outcome::kStay;
+  }
+  ShowLongDate(editor.row, StoredDateFor(editor.buffer, stored_date));
+  return Outcome::kLeave;
+}
+
+void Backspace() {
+  ClampCursor();
+  if (editor.cursor == 1) {
+    console::Beep();
+    return;
+  }
+  --editor.cursor;
+  if (IsDate()) {
+    if (editor.cursor == 3 || editor.cursor == 6) --editor.cursor;
+  } else {
+    DeleteAt(editor.cursor);
+  }
+  Redisplay();
+}
+
+void MoveLeft() {
+  ClampCursor();
+  if (IsDate() && (editor.cursor == 4 || editor.cursor == 7)) --editor.cursor;
+  if (editor.cursor > 1) {
+    --editor.cursor;
+  } else {
+    console::Beep();
+  }
+  Redisplay();
+}
+
+void MoveRight() {
+  if (editor.cursor < editor.width) {
+    ++editor.cursor;
+    if (IsDate() && (editor.cursor == 3 || editor.cursor == 6)) ++editor.cursor;
+  } else {
+    console::Beep();
+  }
+  Redisplay();
+}
+
+void MoveToEnd() {
+  const auto last = editor.buffer.find_last_not_of(' ');
+  const int after = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
+  editor.cursor = std::min(after, std::max(editor.width, 1));
+  Redisplay();
+}
+
+void ToggleInsert() {
+  editor.insert_mode = !editor.insert_mode;
+  ShowInsIndicator();
+  ShowCursor();
+}
+
+// Acts on one key that is not an accepted printable character.
+Outcome HandleKey(const std::string& key, int code, std::span<const int> exit_keys, const std::string& stored_date) {
+  if (std::find(exit_keys.begin(), exit_keys.end(), code) != exit_keys.end()) return TryLeave(stored_date);
+  const bool extended = console::IsExtended(key);
+  if (!extended) {
+    switch (code) {
+      case kBackspace: Backspace(); return Outcome::kStay;
+      case kEnter: return TryLeave(stored_date);
+      case kEsc:
+        editor.buffer = editor.saved;
+        editor.cursor = 1;
+        editor.window_start = 1;
+        return Outcome::kLeave;
+      default: break;
+    }
+  } else {
+    switch (code) {
+      case kHome:
+        editor.cursor = 1;
+        editor.window_start = 1;
+        Redisplay();
+        return Outcome::kStay;
+      case kLeft: MoveLeft(); return Outcome::kStay;
+      case kRight: MoveRight(); return Outcome::kStay;
+      case kEnd: MoveToEnd(); return Outcome::kStay;
+      case kIns: ToggleInsert(); return Outcome::kStay;
+      case kDel:
+        if (!IsDate()) DeleteAt(editor.cursor);
+        Redisplay();
+        return Outcome::kStay;
+      default: break;
+    }
+  }
+  console::Beep();
+  return Outcome::kStay;
+}
+
+// The number a leading part of the text forms: blanks, a sign, digits with
+// at most one point; an empty text is 0.
+double LeadingNumber(const std::string& text) {
+  std::size_t end = text.find_first_not_of(' ');
+  if (end == std::string::npos) return 0.0;
+  const std::size_t begin = end;
+  if (text[end] == '-' || text[end] == '+') ++end;
+  bool point = false;
+  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || (text[end] == '.' && !point))) {
+    point = point || text[end] == '.';
+    ++end;
+  }
+  return std::strtod(text.substr(begin, end - begin).c_str(), nullptr);
+}
+
+// A number keeps what was typed before the cursor and is reformatted.
+void ReformatNumber() {
+  if (editor.cursor > 1) editor.buffer.resize(static_cast<std::size_t>(editor.cursor - 1));
+  editor.buffer = FormatNumber(LeadingNumber(editor.buffer), editor.width, editor.decimals);
+  Redisplay();
+}
+
+void PrepareBuffer(const std::string& text) {
+  editor.buffer = text;
+  if (IsNumber()) {
+    const auto first = editor.buffer.find_first_not_of(' ');
+    editor.buffer.erase(0, first == std::string::npos ? editor.buffer.size() : first);
+  }
+  editor.buffer = PaddedTo(editor.buffer, editor.width);
+  if (IsDate()) {
+    editor.buffer = PaddedTo(ToDisplayDate(editor.buffer), editor.width);
+    for (int pos : {3, 6}) {
+      if (pos <= editor.width) At(pos) = '/';
+    }
+  }
+}
+
+}  // namespace
+
+void ResetFieldEditor() { editor = FieldEditor{}; }
+
+void EditField(std::string& buffer, const std::string& type, int width, int decimals, int display_width, int row,
+               int column, std::span<const int> exit_keys, bool upper_case, int& key_code,
+               const std::string& stored_date) {
+  editor.type = type;
+  editor.width = std::max(width, 0);
+  editor.decimals = decimals;
+  editor.display_width = display_width;
+  editor.row = row;
+  editor.column = column;
+  editor.upper_case = upper_case;
+  PrepareBuffer(buffer);
+  editor.cursor = 1;
+  editor.window_start = 1;
+  editor.insert_mode = false;
+  ShowInsIndicator();
+  editor.saved = editor.buffer;
+  Redisplay();
+
+  for (;;) {
+    std::string key;
+    int code = 0;
+    shell::GetKey(key, code);
+    key_code = code;
+    const bool printable = key.size() == 1 && code >= 32 && code <= 254;
+    if (printable) {
+      TypePrintable(key[0]);
+    } else if (HandleKey(key, code, exit_keys, stored_date) == Outcome::kLeave) {
+      break;
+    }
+  }
+  if (IsNumber()) ReformatNumber();
+  buffer = editor.buffer;
+}
+
+FormLine ActivateFormLine() {
+  FormLine line;
+  line.field = field_table.form_offset + field_table.form_line;
+  line.row = field_table.form_line + 4;
+  const FieldEntry& entry = field_table.entries[static_cast<std::size_t>(line.field)];
+  line.type = entry.type;
+  line.width = entry.width;
+  line.decimals = entry.decimals;
+  line.upper_case = entry.type == "L";
+  line.display_width = entry.width >= 70 ? kMaxDisplayWidth : entry.width;
+  line.buffer = PaddedTo(entry.value, entry.width);
+  console::PutTextAttr(line.buffer.substr(0, static_cast<std::size_t>(line.display_width)), 0, line.row,
+                       kFormValueColumn, kEditAttribute);
+  return line;
+}
+
+int EditFormLine(FormLine& line) {
+  int key_code = 0;
+  const std::string& stored = field_table.entries[static_cast<std::size_t>(line.field)].stored;
+  EditField(line.buffer, line.type, line.width, line.decimals, line.display_width, line.row, kFormValueColumn,
+            kFormExitKeys, line.upper_case, key_code, stored);
+  return key_code;
+}
+
+void DeactivateFormLine(const FormLine& line) {
+  field_table.entries[static_cast<std::size_t>(line.field)].value = line.buffer;
+  console::PutTextAttr(line.buffer.substr(0, static_cast<std::size_t>(line.display_width)), 0, line.row,
+                       kFormValueColumn, kShownAttribute);
+}
+
+}  // namespace records

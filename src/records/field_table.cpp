@@ -1,0 +1,96 @@
+// The field table and the record buffer.
+#include "records/field_table.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "records/dates.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace records {
+
+FieldTable field_table;
+RecordState record;
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string PaddedTo(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
+
+}  // namespace
+
+void ResetFieldTable() { field_table = FieldTable{}; }
+
+void ResetRecordState() { record = RecordState{}; }
+
+bool BuildFieldTable() {
+  for (auto& entry : field_table.entries) entry = FieldEntry{};
+  for (int i = 0; i <= kMaxFields; ++i) field_table.entries[i].display_position = static_cast<std::int16_t>(i);
+  field_table.first_date_field = 0;
+  field_table.form_offset = 0;
+  field_table.form_line = 1;
+
+  for (int i = 1; i <= FieldCount(); ++i) {
+    std::int16_t number = static_cast<std::int16_t>(i);
+    std::string name;
+    std::string type;
+    std::int16_t width = 0;
+    std::int16_t decimals = 0;
+    engine::GetFieldInfo(shell::state.data_handle, shell::state.status, number, name, type, width, decimals);
+    if (shell::state.status != 0) {
+      shell::ShowError(shell::state.status);
+      return false;
+    }
+    FieldEntry& entry = field_table.entries[i];
+    const std::string trimmed = Trimmed(name);
+    entry.name = PaddedTo(trimmed, kNameWidth);
+    entry.type = type;
+    entry.width = width;
+    entry.decimals = decimals;
+    entry.column_width = static_cast<std::int16_t>(std::max<int>(static_cast<int>(trimmed.size()), width) + 1);
+    if (type == "D" && field_table.first_date_field == 0) field_table.first_date_field = i;
+  }
+  return true;
+}
+
+void TakeRawValue(int field, const std::string& raw) {
+  FieldEntry& entry = field_table.entries[field];
+  entry.value = raw;
+  entry.stored = raw;
+}
+
+bool LoadValues() {
+  for (int i = 1; i <= FieldCount(); ++i) {
+    std::int16_t number = static_cast<std::int16_t>(i);
+    std::string name;
+    std::string value;
+    engine::GetField(shell::state.data_handle, shell::state.status, number, name, value, record.buffer);
+    if (shell::state.status != 0) {
+      shell::ShowError(shell::state.status);
+      return false;
+    }
+    TakeRawValue(i, value);
+  }
+  return true;
+}
+
+std::string StoredFieldText(int field) {
+  const FieldEntry& entry = field_table.entries[field];
+  const auto width = static_cast<std::size_t>(std::max<int>(entry.width, 0));
+  std::string text = entry.value;
+  if (entry.type == "D") text = StoredDateFor(text, entry.stored);
+  return PaddedTo(text, width);
+}
+
+}  // namespace records

@@ -1,0 +1,75 @@
+#include "records/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace records {
+namespace {
+
+struct Case {
+  double value;
+  int width;
+  int decimals;
+  const char* expected;
+};
+
+const Case kCases[] = {
+    // Width 8, 2 decimals.
+    {123.45, 8, 2, "  123.45"},
+    {0.05, 8, 2, "    0.05"},
+    {-0.05, 8, 2, "   -0.05"},
+    {-1.5, 8, 2, "   -1.50"},
+    {1.236, 8, 2, "    1.23"},     // cut, not rounded
+    {1234567.89, 8, 2, "********"},
+    {-0.5, 8, 2, "   -0.50"},
+    {0, 8, 2, "    0.00"},
+    {-0.001, 8, 2, "    0.00"},    // below one unit of the last place
+    {12345.67, 8, 2, "12345.67"},
+    {-1234.5, 8, 2, "-1234.50"},
+    {-12345.6, 8, 2, "********"},
+    // No decimals.
+    {42, 5, 0, "   42"},
+    {-42, 5, 0, "  -42"},
+    {0.4, 5, 0, "    0"},
+    {99999, 5, 0, "99999"},
+    {100000, 5, 0, "*****"},
+    // The nudge of a tenth of the last place lifts binary fractions.
+    {0.29, 6, 2, "  0.29"},
+    {1.15, 6, 1, "   1.1"},
+    // Small widths: "-0" needs more than two places before the point.
+    {-0.05, 4, 2, "-.05"},
+    {-0.05, 5, 2, "-0.05"},
+    {7, 6, 2, "  7.00"},
+    {12, 6, 2, " 12.00"},
+    // Decimals not smaller than the width: the scaled digits right-aligned.
+    {0.05, 2, 2, " 5"},
+    {0.5, 2, 2, "**"},
+    // Bad layouts and magnitudes too large for plain digits.
+    {1, -3, 0, "***"},
+    {1, 4, -1, "****"},
+    {1e15, 19, 0, "*******************"},
+    {999999999999999, 19, 0, "    999999999999999"},
+    {1e300, 10, 2, "**********"},
+};
+
+TEST(FormatNumber, Cases) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals), c.expected)
+        << "value " << c.value << " width " << c.width << " decimals " << c.decimals;
+  }
+}
+
+TEST(FormatNumber, ResultIsAlwaysTheWidth) {
+  for (double value : {0.0, 1.0, -1.0, 0.005, -0.005, 123456.0, -99.99}) {
+    for (int width = 0; width <= 12; ++width) {
+      for (int decimals = 0; decimals <= width; ++decimals) {
+        EXPECT_EQ(FormatNumber(value, width, decimals).size(), static_cast<std::size_t>(width))
+            << value << " " << width << " " << decimals;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace records
