@@ -57,4 +57,35 @@ class MemoryFiles final : public FileSystem {
   std::int16_t failCode_ = 0;
 };
 
+// The POSIX file system inside one folder: every name is taken relative to
+// `folder` (tests give the engine upper-case DOS names and keep real files
+// in a temporary folder).
+class FolderFiles final : public FileSystem {
+ public:
+  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
+
+  std::int16_t Open(const std::string& name, int& fd) override { return PosixFiles().Open(Path(name), fd); }
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    return PosixFiles().Create(Path(name), exclusive, fd);
+  }
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
+    return PosixFiles().Read(fd, offset, buf, len, got);
+  }
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
+    return PosixFiles().Write(fd, offset, buf, len);
+  }
+  std::int16_t Size(int fd, std::uint64_t& size) override { return PosixFiles().Size(fd, size); }
+  std::int16_t Truncate(int fd, std::uint64_t size) override { return PosixFiles().Truncate(fd, size); }
+  std::int16_t Close(int fd) override { return PosixFiles().Close(fd); }
+  std::int16_t Remove(const std::string& name) override { return PosixFiles().Remove(Path(name)); }
+  std::int16_t Exists(const std::string& name, bool& exists) override {
+    return PosixFiles().Exists(Path(name), exists);
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+ private:
+  std::string folder_;
+};
+
 }  // namespace engine

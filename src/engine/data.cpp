@@ -1,0 +1,477 @@
+// Data-file operations: OpenData, CloseData, GetDataInfo, GetFieldInfo,
+// ReadRecord, WriteRecord, GetField, PutField, SetRecordCount, and the
+// field table given to the expression compiler (layout: data.h).
+//
+// Owns the per-slot state of open data files (the table below). The whole
+// header of an open file is kept in a run of pool buffers; the header on
+// disk is rewritten only at close, and only when the file was changed. A
+// damaged file is refused at open and never written to.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/data.h"
+#include "engine/engine.h"
+#include "engine/fields.h"
+#include "engine/fileio.h"
+#include "engine/interface.h"
+#include "engine/pool.h"
+#include "engine/status.h"
+
+namespace engine {
+
+namespace {
+
+using pool::kBlockSize;
+using pool::Kind;
+
+struct DataFile {
+  int layout = 3;              // 2 or 3
+  bool memo = false;           // dBASE III version bit 7
+  std::uint8_t* header = nullptr;  // the header copy, in reserved pool buffers
+  std::uint32_t headerLength = 0;
+  std::uint32_t recordLength = 0;
+  std::uint32_t count = 0;
+  std::uint64_t size = 0;      // bytes the file holds, cached appends included
+  std::vector<FieldDesc> fields;
+};
+
+struct DataFiles {
+  std::vector<DataFile> slots = std::vector<DataFile>(pool::kMaxSlots + 1);
+};
+
+DataFiles g_data;
+
+DataFile& FileOf(std::int16_t handle) { return g_data.slots[static_cast<std::size_t>(handle)]; }
+
+char TypeLetter(std::uint8_t byte) { return static_cast<char>(byte & ~0x20); }
+
+bool KnownType(char type, int layout) {
+  return type == 'C' || type == 'N' || type == 'L' || (layout == 3 && (type == 'D' || type == 'M'));
+}
+
+// The name bytes of a descriptor up to the first zero byte (anything after
+// it is ignored), at most ten.
+std::string DescriptorName(const std::uint8_t* p) {
+  std::size_t n = 0;
+  while (n < dbf::kFieldNameMax && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// ---- Opening ------------------------------------------------------------
+
+std::int16_t ReadExactly(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t len) {
+  std::size_t got = 0;
+  const std::int16_t code = Files().Read(fd, offset, into, len, got);
+  if (code != kOk) return code;
+  return got == len ? kOk : kNotDbf;
+}
+
+// Walks the descriptors from `first` (each `size` bytes) up to the 0x0D
+// terminator, which must lie before `limit`; builds the field table.
+std::int16_t ReadDescriptors(DataFile& file, std::size_t first, std::size_t size, std::size_t limit,
+                             int maxFields) {
+  const std::uint8_t* h = file.header;
+  std::uint32_t offset = 1;
+  std::size_t at = first;
+  for (int n = 0;; ++n, at += size) {
+    if (at >= limit) return kNotDbf;
+    if (h[at] == dbf::kTerminator) break;
+    if (n == maxFields || at + size > limit) return kNotDbf;
+    FieldDesc field;
+    field.name = DescriptorName(h + at);
+    field.type = TypeLetter(h[at + 11]);
+    if (!KnownType(field.type, file.layout)) return kNotDbf;
+    field.width = file.layout == 3 ? h[at + 16] : h[at + 12];
+    field.decimals = file.layout == 3 ? h[at + 17] : h[at + 15];
+    field.offset = static_cast<std::uint16_t>(offset);
+    offset += field.width;
+    file.fields.push_back(field);
+  }
+  return offset == file.recordLength ? kOk : kNotDbf;
+}
+
+std::int16_t ReadHeader3(int fd, DataFile& file) {
+  std::int16_t code = ReadExactly(fd, 0, file.header, dbf::kHeader3Fixed);
+  if (code != kOk) return code;
+  file.headerLength = dbf::Get16(file.header + 8);
+  if (file.headerLength > dbf::kMaxHeader3 || file.headerLength <= dbf::kHeader3Fixed) return kNotDbf;
+  code = ReadExactly(fd, dbf::kHeader3Fixed, file.header + dbf::kHeader3Fixed,
+                     file.headerLength - dbf::kHeader3Fixed);
+  if (code != kOk) return code;
+  file.recordLength = dbf::Get16(file.header + 10);
+  if (file.recordLength > dbf::kMaxRecord3) return kNotDbf;
+  file.count = dbf::Get32(file.header + 4);
+  file.memo = (file.header[0] & dbf::kMemoBit) != 0;
+  code = ReadDescriptors(file, dbf::kHeader3Fixed, dbf::kDescriptor3Size, file.headerLength, dbf::kMaxFields3);
+  if (code != kOk) return code;
+  // While the file is open each descriptor's data address holds the field's
+  // offset in the record.
+  for (std::size_t i = 0; i < file.fields.size(); ++i) {
+    dbf::Put16(file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, file.fields[i].offset);
+  }
+  return kOk;
+}
+
+std::int16_t ReadHeader2(int fd, DataFile& file) {
+  const std::int16_t code = ReadExactly(fd, 0, file.header, dbf::kHeader2Size);
+  if (code != kOk) return code;
+  file.headerLength = dbf::kHeader2Size;
+  file.recordLength = dbf::Get16(file.header + 6);
+  if (file.recordLength > dbf::kMaxRecord2) return kNotDbf;
+  file.count = dbf::Get16(file.header + 1);
+  file.memo = false;
+  return ReadDescriptors(file, dbf::kHeader2Fixed, dbf::kDescriptor2Size, dbf::kHeader2Size, dbf::kMaxFields2);
+}
+
+// Reads and checks the header of the file open in `slot`.
+std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
+  const int fd = pool::SlotAt(slot).fd;
+  std::uint8_t version = 0;
+  std::int16_t code = ReadExactly(fd, 0, &version, 1);
+  if (code != kOk) return code;
+  const std::uint8_t layout = version & ~dbf::kVersionIgnoredBits;
+  if (layout != dbf::kVersion2 && layout != dbf::kVersion3) return kNotDbf;
+  file.layout = layout;
+  code = pool::ReserveRun(layout == dbf::kVersion3 ? dbf::kHeaderBuffers3 : dbf::kHeaderBuffers2, file.header);
+  if (code != kOk) return code;
+  code = layout == dbf::kVersion3 ? ReadHeader3(fd, file) : ReadHeader2(fd, file);
+  if (code == kOk) code = Files().Size(fd, file.size);
+  return code;
+}
+
+// Undoes a failed open: closes the file, releases the header and the slot.
+void AbandonOpen(std::int16_t slot) {
+  DataFile& file = FileOf(slot);
+  if (file.header != nullptr) pool::ReleaseRun(file.header);
+  file = DataFile{};
+  const int fd = pool::SlotAt(slot).fd;
+  if (fd >= 0) Files().Close(fd);
+  pool::ReleaseSlot(slot);
+}
+
+// ---- Records --------------------------------------------------------------
+
+// The record number `number` as a record of `file` (1..count): 0 or 113.
+std::int16_t ExistingRecord(const DataFile& file, double number, std::uint64_t& position) {
+  std::int64_t n = 0;
+  if (!ToWholeNumber(number, n) || n < 1 || n > file.count) return kBadRecordNumber;
+  position = file.headerLength + static_cast<std::uint64_t>(n - 1) * file.recordLength;
+  // A record the header promises but the file does not wholly hold.
+  if (position + file.recordLength > file.size) return kBadRecordNumber;
+  return kOk;
+}
+
+bool BlockFits(std::uint64_t position, std::uint32_t length) {
+  return length == 0 || (position + length - 1) / kBlockSize < 0xFFFFFFFFu;
+}
+
+std::int16_t ReadCached(std::int16_t slot, std::uint64_t position, std::uint8_t* into, std::uint32_t length) {
+  while (length > 0) {
+    std::uint8_t* block = nullptr;
+    const std::int16_t code = pool::ReadBlock(slot, static_cast<std::uint32_t>(position / kBlockSize), block);
+    if (code != kOk) return code;
+    const std::size_t at = position % kBlockSize;
+    const std::size_t n = std::min<std::size_t>(length, kBlockSize - at);
+    std::memcpy(into, block + at, n);
+    into += n;
+    position += n;
+    length -= static_cast<std::uint32_t>(n);
+  }
+  return kOk;
+}
+
+std::int16_t WriteCached(std::int16_t slot, std::uint64_t position, const std::uint8_t* from,
+                         std::uint32_t length) {
+  while (length > 0) {
+    const auto number = static_cast<std::uint32_t>(position / kBlockSize);
+    std::uint8_t* block = nullptr;
+    std::int16_t code = pool::ReadBlock(slot, number, block);
+    if (code != kOk) return code;
+    const std::size_t at = position % kBlockSize;
+    const std::size_t n = std::min<std::size_t>(length, kBlockSize - at);
+    std::memcpy(block + at, from, n);
+    code = pool::WriteBlock(slot, number, block);
+    if (code != kOk) return code;
+    from += n;
+    position += n;
+    length -= static_cast<std::uint32_t>(n);
+  }
+  return kOk;
+}
+
+// ---- Fields ---------------------------------------------------------------
+
+// Field lookup: by number when `field` is not 0, else by `name` (1 to 10
+// characters; blanks dropped, a-z upper-cased, then an exact match).
+std::int16_t FindField(const DataFile& file, std::int16_t field, const std::string& name, std::size_t& index) {
+  if (field != 0) {
+    if (field < 1 || static_cast<std::size_t>(field) > file.fields.size()) return kFieldNotFound;
+    index = static_cast<std::size_t>(field - 1);
+    return kOk;
+  }
+  if (name.empty() || name.size() > dbf::kFieldNameMax) return kBadFieldName;
+  std::string wanted;
+  for (const char c : name) {
+    if (c == ' ') continue;
+    wanted.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  for (std::size_t i = 0; i < file.fields.size(); ++i) {
+    if (file.fields[i].name == wanted) {
+      index = i;
+      return kOk;
+    }
+  }
+  return kFieldNotFound;
+}
+
+// The checks every field operation shares: the handle, the field, and a
+// record buffer exactly one record long.
+std::int16_t FieldFor(std::int16_t handle, std::int16_t field, const std::string& name, const std::string& record,
+                      std::size_t& index) {
+  std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  const DataFile& file = FileOf(handle);
+  code = FindField(file, field, name, index);
+  if (code != kOk) return code;
+  return record.size() == file.recordLength ? kOk : kBadRecordLength;
+}
+
+void ReportField(const DataFile& file, std::size_t index, std::int16_t& field, std::string& name) {
+  field = static_cast<std::int16_t>(index + 1);
+  name = file.fields[index].name;
+}
+
+// ---- Closing --------------------------------------------------------------
+
+// Today's date and the record count into the header copy, descriptors'
+// data addresses zeroed.
+void StampHeader(DataFile& file) {
+  const DateTime today = Now();
+  const auto year = static_cast<std::uint8_t>(today.year - 1900);
+  std::uint8_t* h = file.header;
+  if (file.layout == 3) {
+    h[1] = year;
+    h[2] = static_cast<std::uint8_t>(today.month);
+    h[3] = static_cast<std::uint8_t>(today.day);
+    dbf::Put32(h + 4, file.count);
+    for (std::size_t i = 0; i < file.fields.size(); ++i) {
+      dbf::Put16(h + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, 0);
+    }
+  } else {
+    dbf::Put16(h + 1, file.count);
+    h[3] = static_cast<std::uint8_t>(today.month);
+    h[4] = static_cast<std::uint8_t>(today.day);
+    h[5] = year;
+  }
+}
+
+// Writes the header, the end byte after the last record, and cuts the file
+// there.
+std::int16_t WriteHeaderAndEnd(int fd, DataFile& file) {
+  StampHeader(file);
+  std::int16_t code = Files().Write(fd, 0, file.header, file.headerLength);
+  const std::uint64_t end = file.headerLength + static_cast<std::uint64_t>(file.count) * file.recordLength;
+  if (code == kOk) code = Files().Write(fd, end, &dbf::kEndOfFile, 1);
+  if (code == kOk) code = Files().Truncate(fd, end + 1);
+  return code;
+}
+
+}  // namespace
+
+// ---- Operations -------------------------------------------------------------
+
+void OpenData(std::int16_t& handle, std::int16_t& status, const std::string& name, std::int16_t& type,
+              const std::int16_t& mode) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::EnsurePool();
+    std::string path;
+    if (code == kOk) code = NormaliseFileName(name, ".DBF", path);
+    if (code == kOk && (mode < 0 || mode > 7)) code = kBadMode;
+    std::int16_t slot = 0;
+    if (code == kOk) code = pool::TakeSlot(Kind::kData, slot);
+    if (code != kOk) return code;
+    handle = slot;
+    FileOf(slot) = DataFile{};
+    code = Files().Open(path, pool::SlotAt(slot).fd);
+    if (code == kOk) code = LoadHeader(slot, FileOf(slot));
+    if (code != kOk) {
+      AbandonOpen(slot);
+      handle = 0;
+      return code;
+    }
+    pool::SlotAt(slot).caching = (mode & 4) != 0;
+    type = static_cast<std::int16_t>(FileOf(slot).layout);
+    return kOk;
+  });
+}
+
+void CloseData(std::int16_t& handle, std::int16_t& status, const std::int16_t& mode) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    pool::Slot& slot = pool::SlotAt(handle);
+    DataFile& file = FileOf(handle);
+    code = pool::FlushSlot(handle, true);
+    if (code == kOk && mode != 2 && slot.changed) code = WriteHeaderAndEnd(slot.fd, file);
+    if (code != kOk && mode == 0) return code;
+    const std::int16_t closed = Files().Close(slot.fd);
+    pool::ReleaseRun(file.header);
+    file = DataFile{};
+    pool::ReleaseSlot(handle);
+    handle = 0;
+    return code != kOk ? code : closed;
+  });
+}
+
+void GetDataInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t& type, std::int16_t& memo,
+                 double& count, std::int16_t& fields, std::int16_t& reclen, std::string& date) {
+  status = Guarded([&]() -> std::int16_t {
+    const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    const DataFile& file = FileOf(handle);
+    const std::uint8_t* h = file.header;
+    const int year = file.layout == 3 ? h[1] : h[5];
+    const int month = file.layout == 3 ? h[2] : h[3];
+    const int day = file.layout == 3 ? h[3] : h[4];
+    const char text[8] = {static_cast<char>('0' + month / 10 % 10), static_cast<char>('0' + month % 10), '/',
+                          static_cast<char>('0' + day / 10 % 10),   static_cast<char>('0' + day % 10),   '/',
+                          static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10)};
+    date.assign(text, sizeof text);
+    type = static_cast<std::int16_t>(file.layout);
+    memo = file.memo ? 1 : 0;
+    count = static_cast<double>(file.count);
+    fields = static_cast<std::int16_t>(file.fields.size());
+    reclen = static_cast<std::int16_t>(file.recordLength);
+    return kOk;
+  });
+}
+
+void GetFieldInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t& field, std::string& name,
+                  std::string& type, std::int16_t& width, std::int16_t& decimals) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    const DataFile& file = FileOf(handle);
+    std::size_t index = 0;
+    code = FindField(file, field, name, index);
+    if (code != kOk) return code;
+    const FieldDesc& desc = file.fields[index];
+    ReportField(file, index, field, name);
+    type.assign(1, desc.type);
+    width = static_cast<std::int16_t>(desc.width);
+    decimals = static_cast<std::int16_t>(desc.decimals);
+    return kOk;
+  });
+}
+
+void ReadRecord(const std::int16_t& handle, std::int16_t& status, const double& recno, std::string& record) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    const DataFile& file = FileOf(handle);
+    std::uint64_t position = 0;
+    code = ExistingRecord(file, recno, position);
+    if (code != kOk) return code;
+    if (!BlockFits(position, file.recordLength)) return kBadRecordNumber;
+    if (record.size() != file.recordLength) record.assign(file.recordLength, '\0');
+    auto* into = reinterpret_cast<std::uint8_t*>(record.data());
+    const pool::Slot& slot = pool::SlotAt(handle);
+    if (slot.caching) return ReadCached(handle, position, into, file.recordLength);
+    std::size_t got = 0;
+    code = Files().Read(slot.fd, position, into, file.recordLength, got);
+    if (code == kOk && got != file.recordLength) code = kBadRecordNumber;
+    return code;
+  });
+}
+
+void WriteRecord(const std::int16_t& handle, std::int16_t& status, double& recno, const std::string& record) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    DataFile& file = FileOf(handle);
+    pool::Slot& slot = pool::SlotAt(handle);
+    std::int64_t n = 0;
+    if (!ToWholeNumber(recno, n) || n < 0) return kBadRecordNumber;
+    if (n == 0) n = static_cast<std::int64_t>(file.count) + 1;
+    if (n > static_cast<std::int64_t>(file.count) + 1) return kBadRecordNumber;
+    if (record.size() != file.recordLength) return kBadRecordLength;
+    const bool append = n == static_cast<std::int64_t>(file.count) + 1;
+    if (append && (n > 0xFFFFFFFFll || (file.layout == 2 && n > dbf::kMaxCount2))) return kBadRecordNumber;
+    const std::uint64_t position = file.headerLength + static_cast<std::uint64_t>(n - 1) * file.recordLength;
+    if (!BlockFits(position, file.recordLength)) return kBadRecordNumber;
+    const auto* from = reinterpret_cast<const std::uint8_t*>(record.data());
+    code = slot.caching ? WriteCached(handle, position, from, file.recordLength)
+                        : Files().Write(slot.fd, position, from, file.recordLength);
+    if (code != kOk) return code;
+    if (append) file.count = static_cast<std::uint32_t>(n);
+    file.size = std::max(file.size, position + file.recordLength);
+    slot.changed = true;
+    recno = static_cast<double>(n);
+    return kOk;
+  });
+}
+
+void GetField(const std::int16_t& handle, std::int16_t& status, std::int16_t& field, std::string& name,
+              std::string& value, const std::string& record) {
+  status = Guarded([&]() -> std::int16_t {
+    std::size_t index = 0;
+    const std::int16_t code = FieldFor(handle, field, name, record, index);
+    if (code != kOk) return code;
+    const DataFile& file = FileOf(handle);
+    const FieldDesc& desc = file.fields[index];
+    value.assign(record, desc.offset, desc.width);
+    ReportField(file, index, field, name);
+    return kOk;
+  });
+}
+
+void PutField(const std::int16_t& handle, std::int16_t& status, std::int16_t& field, std::string& name,
+              const std::string& value, std::string& record) {
+  status = Guarded([&]() -> std::int16_t {
+    std::size_t index = 0;
+    const std::int16_t code = FieldFor(handle, field, name, record, index);
+    if (code != kOk) return code;
+    const DataFile& file = FileOf(handle);
+    const FieldDesc& desc = file.fields[index];
+    if (value.size() != desc.width) return kBadFieldLength;
+    record.replace(desc.offset, desc.width, value);
+    ReportField(file, index, field, name);
+    return kOk;
+  });
+}
+
+void SetRecordCount(const std::int16_t& handle, std::int16_t& status, const double& count) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    DataFile& file = FileOf(handle);
+    pool::Slot& slot = pool::SlotAt(handle);
+    std::int64_t n = 0;
+    if (!ToWholeNumber(count, n) || n < 0) return kBadRecordNumber;
+    const std::uint64_t end = file.headerLength + static_cast<std::uint64_t>(n) * file.recordLength;
+    if (end > 0xFFFFFFFFull || (file.layout == 2 && n > dbf::kMaxCount2)) return kBadRecordNumber;
+    code = pool::FlushSlot(handle, false);
+    if (code == kOk) code = Files().Truncate(slot.fd, end);
+    if (code != kOk) return code;
+    file.count = static_cast<std::uint32_t>(n);
+    file.size = end;
+    if (file.layout == 3) {
+      dbf::Put32(file.header + 4, file.count);
+    } else {
+      dbf::Put16(file.header + 1, file.count);
+    }
+    slot.changed = true;
+    return kOk;
+  });
+}
+
+std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  fields = FileOf(handle).fields;
+  return kOk;
+}
+
+}  // namespace engine

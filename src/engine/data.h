@@ -1,0 +1,90 @@
+// The dBASE data file (.DBF): layout facts shared by the data-file
+// operations (data.cpp) and the routine that writes new files (create.cpp).
+// The operations themselves are declared in engine.h.
+//
+// dBASE III header (numbers little-endian):
+//
+//   OFFSET SIZE  MEANING
+//   0      1     version: with bits 7 and 4 cleared it is 3; bit 7 = a memo file belongs to it
+//   1      3     date of last update: year - 1900, month, day
+//   4      4     record count
+//   8      2     header length: more than 32, at most 4130; records start here
+//   10     2     record length, deletion flag included: at most 4096
+//   12     20    reserved, kept as read
+//   32     32*n  field descriptors, at most 128
+//   32+32n 1     0x0D terminator, inside the header length
+//
+// dBASE III field descriptor:
+//
+//   OFFSET SIZE  MEANING
+//   0      11    name, upper case, zero-padded (compared up to the first zero byte)
+//   11     1     type letter C N L D M (lower case accepted)
+//   12     4     data address: written back as zero in bytes 12-13
+//   16     1     width
+//   17     1     decimal places
+//   18     14    reserved, kept as read
+//
+// dBASE II header (read and updated, never created), 521 bytes:
+//
+//   OFFSET SIZE  MEANING
+//   0      1     version 2
+//   1      2     record count (at most 65535)
+//   3      3     date of last update: month, day, year - 1900
+//   6      2     record length (at most 1024)
+//   8      16*n  field descriptors, at most 32: name 11, type C N L 1, width 1, address 2, decimals 1
+//   8+16n  1     0x0D terminator
+//
+// Records (both layouts): byte 0 the deletion flag (blank live, "*"
+// deleted; any other byte is kept as it is), then the fields in descriptor
+// order, each exactly its width. Record n (from 1) starts at header length
+// + (n - 1) * record length. One byte 0x1A follows the last record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::dbf {
+
+constexpr std::uint8_t kVersion3 = 0x03;
+constexpr std::uint8_t kVersion2 = 0x02;
+constexpr std::uint8_t kMemoBit = 0x80;
+constexpr std::uint8_t kVersionIgnoredBits = 0x90;  // bits 7 and 4
+
+constexpr std::size_t kHeader3Fixed = 32;
+constexpr std::size_t kDescriptor3Size = 32;
+constexpr std::size_t kMaxHeader3 = 4130;
+constexpr std::size_t kMaxRecord3 = 4096;
+constexpr int kMaxFields3 = 128;
+
+constexpr std::size_t kHeader2Size = 521;
+constexpr std::size_t kHeader2Fixed = 8;
+constexpr std::size_t kDescriptor2Size = 16;
+constexpr std::size_t kMaxRecord2 = 1024;
+constexpr int kMaxFields2 = 32;
+constexpr std::uint32_t kMaxCount2 = 65535;
+
+constexpr int kHeaderBuffers3 = 9;  // 4608 bytes: room for the largest dBASE III header
+constexpr int kHeaderBuffers2 = 2;
+
+constexpr std::uint8_t kTerminator = 0x0D;
+constexpr std::uint8_t kEndOfFile = 0x1A;
+constexpr std::size_t kFieldNameMax = 10;
+
+static_assert(kHeader3Fixed + kMaxFields3 * kDescriptor3Size + 2 == kMaxHeader3);
+static_assert(kHeaderBuffers3 * 512 >= kMaxHeader3 && kHeaderBuffers2 * 512 >= kHeader2Size);
+
+inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t Get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline void Put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void Put32(std::uint8_t* p, std::uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+}  // namespace engine::dbf
