@@ -1,0 +1,127 @@
+// Test fixtures of the record screens: a data file in memory opened as the
+// program's database, and a backend that keeps the screen as it stood at
+// every key read (so a test can look inside a modal view).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "engine/create.h"
+#include "engine/engine.h"
+#include "engine/memfiles.h"
+#include "platform/backend.h"
+#include "platform/screen.h"
+#include "records/field_editor.h"
+#include "records/field_table.h"
+#include "shell/state.h"
+
+namespace records::testing {
+
+// The headless backend, keeping a copy of the screen at each key read.
+class ScreenProbe final : public platform::Backend {
+ public:
+  std::vector<platform::Screen> seen;
+
+  void Present(const platform::Screen& s) override { Inner().Present(s); }
+  void PresentStep(const platform::Screen& s) override { Inner().PresentStep(s); }
+  std::string PeekKey() override { return Inner().PeekKey(); }
+  std::string ReadKey() override {
+    seen.push_back(platform::screen);
+    return Inner().ReadKey();
+  }
+  bool WaitKey(int milliseconds) override { return Inner().WaitKey(milliseconds); }
+  std::uint8_t ShiftState() override { return Inner().ShiftState(); }
+  platform::DateTime Now() override { return Inner().Now(); }
+  std::int64_t Milliseconds() override { return Inner().Milliseconds(); }
+  void Sleep(int milliseconds) override { Inner().Sleep(milliseconds); }
+  void Bell() override { Inner().Bell(); }
+  void Tone(int hertz, int milliseconds) override { Inner().Tone(hertz, milliseconds); }
+  bool MousePresent() override { return Inner().MousePresent(); }
+  void SetMouseReporting(bool on) override { Inner().SetMouseReporting(on); }
+  platform::MouseState Mouse() override { return Inner().Mouse(); }
+  int RunShell(const std::string& program, const std::string& banner) override {
+    return Inner().RunShell(program, banner);
+  }
+
+ private:
+  static platform::Backend& Inner() { return platform::HeadlessBackend(); }
+};
+
+// Characters and attributes of a kept screen, rows and columns from 1.
+inline std::string TextOf(const platform::Screen& s, int row, int column, int length) {
+  std::string text;
+  for (int c = column; c < column + length && c <= platform::kColumns; ++c) {
+    text += static_cast<char>(s.bytes[platform::CellOffset(row, c)]);
+  }
+  return text;
+}
+inline int AttrOf(const platform::Screen& s, int row, int column) {
+  return s.bytes[platform::CellOffset(row, column) + 1];
+}
+
+// A headless screen and keyboard, a fresh program state and field table,
+// and data files in memory.
+class RecordScreenTest : public ::testing::Test {
+ protected:
+  engine::MemoryFiles files;
+  ScreenProbe probe;
+
+  void SetUp() override {
+    platform::ResetScreen();
+    platform::ResetHeadless();
+    console::ResetConsole();
+    shell::ResetState();
+    ResetFieldTable();
+    ResetRecordState();
+    ResetFieldEditor();
+    engine::SetFiles(&files);
+  }
+
+  void TearDown() override {
+    if (shell::state.data_handle != 0) {
+      std::int16_t status = 0;
+      engine::CloseData(shell::state.data_handle, status, 0);
+    }
+    engine::SetFiles(nullptr);
+    platform::SetBackend(nullptr);
+  }
+
+  // Creates TEST.DBF with `fields` and `records` (each the record text
+  // without its deletion flag), opens it as the program's database with its
+  // counts in the program state, builds the field table and makes record 1
+  // the current record.
+  void OpenDatabase(const std::vector<engine::NewField>& fields, const std::vector<std::string>& records) {
+    ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
+    shell::ProgramState& s = shell::state;
+    s.data_name = "test";
+    s.index_name = " test";
+    std::int16_t type = 0;
+    const std::int16_t mode = 0;
+    engine::OpenData(s.data_handle, s.status, s.data_name, type, mode);
+    ASSERT_EQ(s.status, 0);
+    for (const std::string& text : records) {
+      double recno = 0;
+      engine::WriteRecord(s.data_handle, s.status, recno, " " + text);
+      ASSERT_EQ(s.status, 0);
+    }
+    std::int16_t memo = 0;
+    engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,
+                        s.last_update);
+    ASSERT_EQ(s.status, 0);
+    s.form_lines = std::min<std::int16_t>(s.field_count, 19);
+    ASSERT_TRUE(BuildFieldTable());
+    if (!records.empty()) {
+      engine::ReadRecord(s.data_handle, s.status, 1.0, record.buffer);
+      ASSERT_EQ(s.status, 0);
+    }
+  }
+
+  // Watches the screen at every key read from now on.
+  void Probe() { platform::SetBackend(&probe); }
+};
+
+}  // namespace records::testing
