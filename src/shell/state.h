@@ -34,6 +34,9 @@ struct ProgramState {
   // Set by the exit procedure and by a fatal open error: every loop up to
   // the program's entry returns.
   bool ended = false;
+  // Set by Re-Index File and Purge Records after their work: the main loop
+  // returns and the open procedure runs again.
+  bool reopen_requested = false;
   // The line a fatal open error leaves on the terminal after the program
   // has ended (empty when none).
   std::string fatal_message;

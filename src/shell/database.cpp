@@ -1,0 +1,214 @@
+// Start-up, open procedure, closing the database and the exit procedure.
+#include "shell/database.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "shell/command_line.h"
+#include "shell/hooks.h"
+#include "shell/main_loop.h"
+#include "shell/menus.h"
+#include "shell/prompt.h"
+#include "shell/pulldown.h"
+#include "shell/settings_file.h"
+#include "shell/state.h"
+
+namespace shell {
+namespace {
+
+constexpr std::int16_t kFileNotFound = 2;
+constexpr std::int16_t kOpenCaching = 4;
+constexpr std::int16_t kFieldLimit = 128;
+constexpr std::int16_t kFormLineLimit = 19;
+constexpr int kErrorWait = 2;  // seconds an open failure stays before going on
+constexpr int kMemoErrorWait = 1;
+
+void Call(Handler handler) {
+  if (handler != nullptr) handler();
+}
+
+std::string TrimBlanks(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool TailHasDot() { return state.command_tail.find('.') != std::string::npos; }
+
+// A file the program cannot do without is missing: the message goes on the
+// screen line the cursor is on and stays on the terminal after the end.
+void EndForMissingFile(const std::string& what, const std::string& name, const char* extension) {
+  const std::string line = what + name + (TailHasDot() ? "" : extension);
+  console::PrintLine(line);
+  state.fatal_message = line;
+  CloseDatabase();
+  state.ended = true;
+}
+
+void ShowOpenError() {
+  console::ClearWindow(25, 1, 25, 80);
+  ShowError(state.status);
+}
+
+// Returns false when the program ends for a missing data file.
+bool OpenDataFile() {
+  std::int16_t type = 0;
+  engine::OpenData(state.data_handle, state.status, state.data_name, type, kOpenCaching);
+  if (state.status == kFileNotFound) {
+    EndForMissingFile("ERROR Opening Database File: ", state.data_name, ".DBF");
+    return false;
+  }
+  if (state.status != 0) {
+    ShowOpenError();
+    console::Pause(kErrorWait);
+    return true;
+  }
+  std::int16_t memo = 0;
+  engine::GetDataInfo(state.data_handle, state.status, type, memo, state.record_count, state.field_count,
+                      state.record_length, state.last_update);
+  if (state.status != 0) {
+    ShowError(state.status);
+    console::Pause(kErrorWait);
+    return true;
+  }
+  state.field_count = std::min(state.field_count, kFieldLimit);
+  state.form_lines = std::min(state.field_count, kFormLineLimit);
+  return true;
+}
+
+void CompileKeyExpression() {
+  std::string type;
+  engine::CompileExpression(state.data_handle, state.status, state.key_expression, state.compiled_key, type);
+  if (state.status == 0 && type != "E") return;
+  ShowNotice("Index File currupt Please Use the Re-Index File Feature");
+  console::Pause(kErrorWait);
+}
+
+// Returns false when the program ends for a missing index.
+bool OpenIndexFile() {
+  std::int16_t index_type = 0;
+  std::int16_t unique = 0;
+  std::string key_expression;
+  std::int16_t key_length = 0;
+  std::int16_t key_type = 0;
+  engine::OpenIndex(state.index_handle, state.status, state.index_name, index_type, unique, key_expression,
+                    key_length, key_type, kOpenCaching);
+  if (state.status == kFileNotFound) {
+    EndForMissingFile("ERROR Opening Index File: ", state.index_name, ".NDX");
+    return false;
+  }
+  if (state.status != 0) {
+    ShowOpenError();
+    return true;
+  }
+  state.index_unique = unique;
+  state.key_expression = TrimBlanks(key_expression);
+  CompileKeyExpression();
+  return true;
+}
+
+bool HasMemoField() {
+  for (std::int16_t field = 1; field <= state.field_count; ++field) {
+    std::int16_t number = field;
+    std::int16_t status = 0;
+    std::string name;
+    std::string type;
+    std::int16_t width = 0;
+    std::int16_t decimals = 0;
+    engine::GetFieldInfo(state.data_handle, status, number, name, type, width, decimals);
+    if (status != 0) return false;
+    if (type == "M") return true;
+  }
+  return false;
+}
+
+void OpenMemoFile() {
+  if (!HasMemoField()) return;
+  const std::string name = DataFileCompanion(".DBT");
+  engine::OpenMemo(state.memo_handle, state.status, name, 0);
+  if (state.status == 0) return;
+  // "ERROR:", the code as a number with its sign blank and trailing blank.
+  const std::string code = state.status < 0 ? std::to_string(state.status) : " " + std::to_string(state.status);
+  console::ClearWindow(25, 1, 25, 80);
+  console::PutTextAttr("ERROR:" + code + " " + " while trying to open MEMO file: " + name, 0, 25, 1, kPromptHigh);
+  console::Pause(kMemoErrorWait);
+}
+
+// Open procedure steps 1 to 10; true when the main loop is to run.
+bool OpenDatabase() {
+  ReadSettingsFile();  // a file that cannot be read leaves the settings as they are
+  RebuildConfigItems();
+  if (state.data_name.empty()) InterpretCommandLine(state.command_tail, state.data_name, state.index_name);
+  if (!OpenDataFile() || !OpenIndexFile()) return false;
+  DrawMainFrame();
+  if (state.data_handle == 0) return false;
+  if (hooks.build_field_table != nullptr) hooks.build_field_table();
+  Call(hooks.fill_browse);
+  if (!state.memo_opened) {
+    OpenMemoFile();
+    state.memo_opened = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DataFileCompanion(const std::string& extension) {
+  return state.data_name.substr(0, state.data_name.find('.')) + extension;
+}
+
+void OpenProcedure() {
+  do {
+    state.reopen_requested = false;
+    if (!OpenDatabase()) return;
+    MainLoop();
+  } while (state.reopen_requested && !state.ended);
+}
+
+void CloseDatabase() {
+  if (state.data_handle != 0) {
+    engine::CloseData(state.data_handle, state.status, 0);
+    if (state.status != 0) ShowError(state.status);
+  }
+  if (state.index_handle != 0) {
+    engine::CloseIndex(state.index_handle, state.status);
+    if (state.status != 0) ShowError(state.status);
+  }
+  state.data_handle = 0;
+  state.index_handle = 0;
+}
+
+void ExitProcedure() {
+  CloseDatabase();
+  if (state.memo_handle != 0) {
+    engine::CloseMemo(state.memo_handle, state.status, 0);
+    if (state.status != 0) ShowError(state.status);
+    state.memo_handle = 0;
+  }
+  const std::int16_t written = WriteSettingsFile();
+  if (written != 0) {
+    // Nobody would see the error line behind the cleared screen: let it
+    // stand for a moment first.
+    ShowError(written);
+    console::Pause(kErrorWait);
+  }
+  console::SetColor(7, 0);
+  console::ClearScreen();
+  state.ended = true;
+}
+
+int RunProgram(const std::string& command_tail) {
+  ResetState();
+  ResetSettings();
+  state.command_tail = command_tail;
+  Call(hooks.reset_program_tables);
+  BuildMenus();
+  console::InitConsole();
+  // The typematic rate cannot be set on a terminal; the keys repeat as the
+  // terminal makes them.
+  OpenProcedure();
+  return state.fatal_message.empty() ? 0 : 1;
+}
+
+}  // namespace shell

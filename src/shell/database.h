@@ -1,0 +1,38 @@
+// The run of ravel: start-up, the open procedure that brings the database
+// on screen (used again after Re-Index and Purge), closing the database,
+// and the exit procedure. The engine calls store their status in
+// shell::state.status.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// Start-up with the program's command tail (CommandTail): program state,
+// menus and console to their start, then the open procedure. Returns when
+// the program is to end: the exit code (0 after the exit procedure, 1 after
+// a fatal open error; shell::state.fatal_message then holds its line).
+int RunProgram(const std::string& command_tail);
+
+// The open procedure: settings, Config texts, names from the command line
+// (when no data-file name is set yet), data file, index, key expression,
+// main frame, field table, browse window, the memo file on the first open
+// of the run, then the main loop. Returns when the main loop has returned
+// for good (the program ended) or the data file could not be opened. A
+// re-open asked for by Re-Index or Purge runs it again from the top.
+void OpenProcedure();
+
+// Closes the data file (mode 0) and the index when their handles are set,
+// showing a failure on the error line; both handles become 0. The memo file
+// stays open.
+void CloseDatabase();
+
+// Closes data, index and memo files, writes RAVEL.INI, clears the screen in
+// light grey on black and marks the program ended (every loop returns).
+void ExitProcedure();
+
+// A file named after the data file: its name without an extension, then
+// `extension` (".DBT", ".LBL", ".COL", ".HLP").
+std::string DataFileCompanion(const std::string& extension);
+
+}  // namespace shell
