@@ -1,0 +1,724 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/create.h"
+#include "engine/data.h"
+#include "engine/engine.h"
+#include "engine/fields.h"
+#include "engine/fileio.h"
+#include "engine/memfiles.h"
+#include "engine/pool.h"
+#include "engine/status.h"
+
+namespace engine {
+namespace {
+
+using Bytes = MemoryFiles::Bytes;
+using Call = MemoryFiles::Call;
+
+// PEOPLE.DBF: NAME C10, AGE N3, BORN D, OK L; records of 23 bytes after a
+// header of 32 + 4 * 32 + 1 = 161 bytes.
+constexpr std::uint32_t kHeaderLength = 161;
+constexpr std::uint32_t kRecordLength = 23;
+
+std::string Person(int i, char flag = ' ') {
+  std::string name = "Person" + std::to_string(i);
+  name.resize(10, ' ');
+  std::string age = std::to_string(20 + i);
+  age.insert(0, 3 - age.size(), ' ');
+  return std::string(1, flag) + name + age + "19990101" + (i % 2 ? "T" : "F");
+}
+
+std::uint32_t Count(const Bytes& file) { return dbf::Get32(file.data() + 4); }
+
+class DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pool::ResetPoolForTests();
+    SetFiles(&files_);
+    SetClock([] { return DateTime{2026, 12, 22, 10, 30, 0}; });
+  }
+  void TearDown() override {
+    pool::ResetPoolForTests();
+    SetFiles(nullptr);
+    SetClock(nullptr);
+  }
+
+  // PEOPLE.DBF with `records` records written straight into its bytes and
+  // a header dated 2024-03-15.
+  void MakePeople(int records) {
+    ASSERT_EQ(CreateDataFile("PEOPLE", {{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"BORN", 'D', 8, 0},
+                                        {"OK", 'L', 1, 0}},
+                             true),
+              kOk);
+    Bytes bytes = files_.Get("PEOPLE.DBF");
+    bytes.pop_back();  // the end byte
+    for (int i = 1; i <= records; ++i) {
+      const std::string r = Person(i, i % 3 == 0 ? '*' : ' ');
+      bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    bytes.push_back(dbf::kEndOfFile);
+    dbf::Put32(bytes.data() + 4, static_cast<std::uint32_t>(records));
+    bytes[1] = 124;
+    bytes[2] = 3;
+    bytes[3] = 15;
+    files_.Put("PEOPLE.DBF", std::move(bytes));
+  }
+
+  std::int16_t Open(const std::string& name, std::int16_t mode = 0) {
+    std::int16_t type = 0;
+    handle_ = 0;
+    OpenData(handle_, status_, name, type, mode);
+    return status_;
+  }
+  std::int16_t Close(std::int16_t mode = 0) {
+    CloseData(handle_, status_, mode);
+    return status_;
+  }
+  std::int16_t Read(double recno, std::string& record) {
+    ReadRecord(handle_, status_, recno, record);
+    return status_;
+  }
+  std::int16_t Write(double recno, const std::string& record) {
+    WriteRecord(handle_, status_, recno, record);
+    return status_;
+  }
+  double RecordCount() {
+    std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+    double count = -1;
+    std::string date;
+    GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+    return count;
+  }
+
+  MemoryFiles files_;
+  std::int16_t handle_ = 0;
+  std::int16_t status_ = 0;
+};
+
+class DataModeTest : public DataTest, public ::testing::WithParamInterface<std::int16_t> {};
+INSTANTIATE_TEST_SUITE_P(DirectAndCaching, DataModeTest, ::testing::Values(0, 4));
+
+TEST_F(DataTest, InfoOfAnOpenFile) {
+  MakePeople(5);
+  std::int16_t type = 0;
+  OpenData(handle_, status_, " people", type, 0);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(type, 3);
+  std::int16_t memo = -1, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date;
+  GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(memo, 0);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(fields, 4);
+  EXPECT_EQ(reclen, 23);
+  EXPECT_EQ(date, "03/15/24");
+  std::vector<FieldDesc> desc;
+  ASSERT_EQ(DataFields(handle_, desc), kOk);
+  ASSERT_EQ(desc.size(), 4u);
+  EXPECT_EQ(desc[2].name, "BORN");
+  EXPECT_EQ(desc[2].type, 'D');
+  EXPECT_EQ(desc[2].offset, 14);
+  EXPECT_EQ(desc[2].width, 8);
+  EXPECT_EQ(Close(), kOk);
+}
+
+TEST_F(DataTest, FieldInfoByNumberAndByName) {
+  MakePeople(1);
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+  struct Case {
+    std::int16_t field;
+    std::string name;
+    std::int16_t status;
+    std::int16_t number;
+    const char* stored;
+  };
+  for (const Case& c : {Case{2, "", kOk, 2, "AGE"}, Case{0, " age ", kOk, 2, "AGE"}, Case{0, "b o r n", kOk, 3, "BORN"},
+                        Case{5, "", kFieldNotFound, 5, ""}, Case{-1, "", kFieldNotFound, -1, ""},
+                        Case{0, "nothere", kFieldNotFound, 0, "nothere"}, Case{0, "", kBadFieldName, 0, ""},
+                        Case{0, "  name     ", kBadFieldName, 0, "  name     "}}) {
+    std::int16_t field = c.field, width = -1, decimals = -1;
+    std::string name = c.name, type = "?";
+    GetFieldInfo(handle_, status_, field, name, type, width, decimals);
+    EXPECT_EQ(status_, c.status) << c.name;
+    EXPECT_EQ(field, c.number) << c.name;
+    if (c.status == kOk) {
+      EXPECT_EQ(name, c.stored);
+      EXPECT_EQ(type, c.number == 2 ? "N" : "D");
+      EXPECT_EQ(width, c.number == 2 ? 3 : 8);
+      EXPECT_EQ(decimals, 0);
+    } else {
+      EXPECT_EQ(name, c.stored);
+      EXPECT_EQ(type, "?");
+    }
+  }
+}
+
+TEST_F(DataTest, GetAndPutField) {
+  MakePeople(2);
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+  std::string record;
+  ASSERT_EQ(Read(2, record), kOk);
+  std::int16_t field = 0;
+  std::string name = " name ", value;
+  GetField(handle_, status_, field, name, value, record);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(value, "Person2   ");
+  EXPECT_EQ(field, 1);
+  EXPECT_EQ(name, "NAME");
+
+  const std::string before = record;
+  field = 2;
+  PutField(handle_, status_, field, name, "  7", record);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(name, "AGE");
+  EXPECT_EQ(record, before.substr(0, 11) + "  7" + before.substr(14));
+
+  PutField(handle_, status_, field, name, " 7", record);
+  EXPECT_EQ(status_, kBadFieldLength);
+  std::string shortRecord = record.substr(1);
+  PutField(handle_, status_, field, name, "  8", shortRecord);
+  EXPECT_EQ(status_, kBadRecordLength);
+  GetField(handle_, status_, field, name, value, shortRecord);
+  EXPECT_EQ(status_, kBadRecordLength);
+  field = 0;
+  name = "elevenchars";
+  GetField(handle_, status_, field, name, value, record);
+  EXPECT_EQ(status_, kBadFieldName);
+  EXPECT_EQ(value, "Person2   ");
+}
+
+TEST_P(DataModeTest, RecordsReadBackAsWritten) {
+  MakePeople(4);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  std::string record;
+  ASSERT_EQ(Read(3, record), kOk);
+  EXPECT_EQ(record, Person(3, '*'));
+  ASSERT_EQ(Read(4.9, record), kOk);
+  EXPECT_EQ(record, Person(4));
+
+  // A deletion flag other than blank or "*" is kept as it is.
+  ASSERT_EQ(Write(2, Person(12, 'X')), kOk);
+  ASSERT_EQ(Read(2, record), kOk);
+  EXPECT_EQ(record, Person(12, 'X'));
+
+  double recno = 0;
+  WriteRecord(handle_, status_, recno, Person(5));
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(recno, 5);
+  ASSERT_EQ(Write(6, Person(6)), kOk);
+  EXPECT_EQ(RecordCount(), 6);
+  ASSERT_EQ(Read(6, record), kOk);
+  EXPECT_EQ(record, Person(6));
+  ASSERT_EQ(Close(), kOk);
+
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(file.size(), kHeaderLength + 6 * kRecordLength + 1);
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength + kRecordLength, file.begin() + kHeaderLength + 2 * kRecordLength),
+            Person(12, 'X'));
+}
+
+TEST_P(DataModeTest, RecordNumbersOutOfRange) {
+  MakePeople(3);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  for (const double recno : {0.0, 0.5, 4.0, -1.0, 1e12, std::nan("")}) {
+    std::string record = "kept";
+    EXPECT_EQ(Read(recno, record), kBadRecordNumber) << recno;
+    EXPECT_EQ(record, "kept");
+  }
+  for (const double recno : {5.0, -1.0, 1e12}) {
+    EXPECT_EQ(Write(recno, Person(1)), kBadRecordNumber) << recno;
+  }
+  EXPECT_EQ(RecordCount(), 3);
+}
+
+TEST_P(DataModeTest, AFailedWriteChangesNothing) {
+  MakePeople(3);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  double recno = 0;
+  WriteRecord(handle_, status_, recno, Person(4).substr(1));
+  EXPECT_EQ(status_, kBadRecordLength);
+  EXPECT_EQ(recno, 0);
+  EXPECT_EQ(Write(2, Person(2) + " "), kBadRecordLength);
+  EXPECT_EQ(Write(5, Person(5)), kBadRecordNumber);
+  EXPECT_EQ(RecordCount(), 3);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF"), before);  // not even the header was rewritten
+}
+
+TEST_F(DataTest, AWriteFaultLeavesCountAndChangedMark) {
+  MakePeople(3);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE", 0), kOk);
+  files_.FailNth(1, kWriteFault, Call::kWrite);
+  EXPECT_EQ(Write(4, Person(4)), kWriteFault);
+  EXPECT_EQ(RecordCount(), 3);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF"), before);
+}
+
+TEST_P(DataModeTest, AppendingAndClosingRewritesTheHeader) {
+  MakePeople(2);
+  Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  for (int i = 3; i <= 5; ++i) ASSERT_EQ(Write(i, Person(i)), kOk);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(handle_, 0);
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  EXPECT_EQ(Count(file), 5u);
+  EXPECT_EQ(file[1], 126);
+  EXPECT_EQ(file[2], 12);
+  EXPECT_EQ(file[3], 22);
+  ASSERT_EQ(file.size(), kHeaderLength + 5 * kRecordLength + 1);
+  EXPECT_EQ(file.back(), dbf::kEndOfFile);
+  // Everything else of the header is as it was.
+  for (std::size_t i = 8; i < kHeaderLength; ++i) EXPECT_EQ(file[i], before[i]) << i;
+
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+  std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date;
+  GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(date, "12/22/26");
+  EXPECT_EQ(count, 5);
+}
+
+TEST_F(DataTest, ClosingAFileThatWasOnlyReadTouchesNothing) {
+  MakePeople(3);
+  Bytes bytes = files_.Get("PEOPLE.DBF");
+  bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});  // bytes after the end byte
+  dbf::Put16(bytes.data() + 32 + 12, 77);     // a data address as another program left it
+  files_.Put("PEOPLE.DBF", bytes);
+  for (const std::int16_t mode : {0, 4}) {
+    ASSERT_EQ(Open("PEOPLE", mode), kOk);
+    std::string record;
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(Read(i, record), kOk);
+    ASSERT_EQ(Close(), kOk);
+    EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes);
+  }
+}
+
+TEST_F(DataTest, CloseWithModeTwoLeavesTheHeader) {
+  MakePeople(2);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  ASSERT_EQ(Write(3, Person(3)), kOk);
+  ASSERT_EQ(Close(2), kOk);
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + kHeaderLength, file.begin()));
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength + 2 * kRecordLength,
+                        file.begin() + kHeaderLength + 3 * kRecordLength),
+            Person(3));
+}
+
+TEST_F(DataTest, AHeaderThatCannotBeWrittenKeepsTheFileOpenInModeZero) {
+  MakePeople(2);
+  ASSERT_EQ(Open("PEOPLE", 0), kOk);
+  ASSERT_EQ(Write(3, Person(3)), kOk);
+  files_.FailNth(1, kWriteFault, Call::kWrite);
+  const std::int16_t handle = handle_;
+  EXPECT_EQ(Close(0), kWriteFault);
+  EXPECT_EQ(handle_, handle);
+  EXPECT_EQ(files_.OpenCount(), 1);
+  ASSERT_EQ(Close(0), kOk);
+  EXPECT_EQ(Count(files_.Get("PEOPLE.DBF")), 3u);
+
+  ASSERT_EQ(Open("PEOPLE", 0), kOk);
+  ASSERT_EQ(Write(4, Person(4)), kOk);
+  files_.FailNth(1, kWriteFault, Call::kWrite);
+  EXPECT_EQ(Close(1), kWriteFault);
+  EXPECT_EQ(handle_, 0);
+  EXPECT_EQ(files_.OpenCount(), 0);
+}
+
+TEST_F(DataTest, CachedChangesThatCannotBeWrittenKeepTheFileOpen) {
+  MakePeople(2);
+  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  ASSERT_EQ(Write(1, Person(9)), kOk);
+  files_.FailNth(1, kWriteFault, Call::kWrite);
+  EXPECT_EQ(Close(0), kWriteFault);
+  EXPECT_NE(handle_, 0);
+  ASSERT_EQ(Close(0), kOk);
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength, file.begin() + kHeaderLength + kRecordLength), Person(9));
+}
+
+TEST_P(DataModeTest, SetRecordCountCutsTheFile) {
+  MakePeople(5);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  ASSERT_EQ(Write(1, Person(5)), kOk);  // in caching mode still in the cache
+  SetRecordCount(handle_, status_, 2);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF").size(), kHeaderLength + 2 * kRecordLength);
+  EXPECT_EQ(RecordCount(), 2);
+  std::string record;
+  EXPECT_EQ(Read(3, record), kBadRecordNumber);
+  ASSERT_EQ(Read(1, record), kOk);
+  EXPECT_EQ(record, Person(5));
+  for (const double bad : {-1.0, 3e9}) {
+    SetRecordCount(handle_, status_, bad);
+    EXPECT_EQ(status_, kBadRecordNumber);
+  }
+  ASSERT_EQ(Close(), kOk);
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(file.size(), kHeaderLength + 2 * kRecordLength + 1);
+  EXPECT_EQ(file.back(), dbf::kEndOfFile);
+  EXPECT_EQ(Count(file), 2u);
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength, file.begin() + kHeaderLength + kRecordLength), Person(5));
+}
+
+TEST_P(DataModeTest, ARecordTheFileDoesNotWhollyHoldIsRefused) {
+  MakePeople(3);
+  Bytes bytes = files_.Get("PEOPLE.DBF");
+  bytes.resize(kHeaderLength + 2 * kRecordLength + 10);  // half of record 3, no end byte
+  files_.Put("PEOPLE.DBF", bytes);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  std::string record;
+  ASSERT_EQ(Read(2, record), kOk);
+  record = "kept";
+  EXPECT_EQ(Read(3, record), kBadRecordNumber);
+  EXPECT_EQ(record, "kept");
+  // Rewriting it makes it whole.
+  ASSERT_EQ(Write(3, Person(3)), kOk);
+  ASSERT_EQ(Read(3, record), kOk);
+  EXPECT_EQ(record, Person(3));
+}
+
+TEST_P(DataModeTest, ReadErrorsAreReported) {
+  MakePeople(3);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  files_.FailNth(1, kReadFault, Call::kRead);
+  std::string record;
+  EXPECT_EQ(Read(2, record), kReadFault);
+  ASSERT_EQ(Read(2, record), kOk);
+  EXPECT_EQ(record, Person(2));
+}
+
+TEST_F(DataTest, CachingModeReadsPastThirtyTwoMegabytes) {
+  // 4096-byte records: 8300 of them end beyond block 65,535.
+  std::vector<NewField> fields;
+  for (int i = 0; i < 16; ++i) fields.push_back({"F" + std::to_string(i), 'C', 254, 0});
+  fields.push_back({"LAST", 'C', 31, 0});
+  ASSERT_EQ(CreateDataFile("BIG", fields), kOk);
+  Bytes bytes = files_.Get("BIG.DBF");
+  const std::size_t header = dbf::Get16(bytes.data() + 8);
+  ASSERT_EQ(dbf::Get16(bytes.data() + 10), 4096);
+  constexpr std::uint32_t kRecords = 8300;
+  bytes.resize(header + static_cast<std::size_t>(kRecords) * 4096, ' ');
+  std::memcpy(bytes.data() + header + (kRecords - 1) * 4096ull + 1, "last one", 8);
+  bytes.push_back(dbf::kEndOfFile);
+  dbf::Put32(bytes.data() + 4, kRecords);
+  files_.Put("BIG.DBF", std::move(bytes));
+
+  ASSERT_EQ(Open("BIG", 4), kOk);
+  std::string record;
+  ASSERT_EQ(Read(kRecords, record), kOk);
+  EXPECT_EQ(record.substr(1, 8), "last one");
+  record.replace(1, 8, "LAST ONE");
+  ASSERT_EQ(Write(kRecords, record), kOk);
+  ASSERT_EQ(Write(kRecords + 1, record), kOk);
+  ASSERT_EQ(Close(), kOk);
+  const Bytes& file = files_.Get("BIG.DBF");
+  EXPECT_EQ(file.size(), header + (kRecords + 1) * 4096ull + 1);
+  EXPECT_EQ(std::string(file.begin() + static_cast<long>(header + (kRecords - 1) * 4096ull + 1),
+                        file.begin() + static_cast<long>(header + (kRecords - 1) * 4096ull + 9)),
+            "LAST ONE");
+}
+
+// ---- Damaged and unusual files ---------------------------------------------
+
+// A dBASE III file of `fields` character fields of width 1 and one record.
+Bytes ManyFields(int fields) {
+  const std::size_t header = 32 + 32 * static_cast<std::size_t>(fields) + 1;
+  Bytes bytes(header, 0);
+  bytes[0] = dbf::kVersion3;
+  dbf::Put32(bytes.data() + 4, 1);
+  dbf::Put16(bytes.data() + 8, static_cast<std::uint32_t>(header));
+  dbf::Put16(bytes.data() + 10, static_cast<std::uint32_t>(fields + 1));
+  for (int i = 0; i < fields; ++i) {
+    std::uint8_t* d = bytes.data() + 32 + 32 * i;
+    const std::string name = "F" + std::to_string(i);
+    std::memcpy(d, name.data(), name.size());
+    d[11] = 'C';
+    d[16] = 1;
+  }
+  bytes[header - 1] = dbf::kTerminator;
+  bytes.insert(bytes.end(), static_cast<std::size_t>(fields + 1), 'x');
+  bytes.push_back(dbf::kEndOfFile);
+  return bytes;
+}
+
+TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
+  MakePeople(2);
+  const Bytes good = files_.Get("PEOPLE.DBF");
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    std::int16_t status;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", [](Bytes& b) { b.clear(); }, kNotDbf},
+      {"truncated fixed header", [](Bytes& b) { b.resize(20); }, kNotDbf},
+      {"truncated descriptors", [](Bytes& b) { b.resize(100); }, kNotDbf},
+      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, kNotDbf},
+      {"version 4", [](Bytes& b) { b[0] = 0x04; }, kNotDbf},
+      {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, kNotDbf},
+      {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, kNotDbf},
+      {"header length past the file", [](Bytes& b) { dbf::Put16(b.data() + 8, 4000); }, kNotDbf},
+      {"record length 4097", [](Bytes& b) { dbf::Put16(b.data() + 10, 4097); }, kNotDbf},
+      {"widths one short", [](Bytes& b) { b[32 + 16] = 9; }, kNotDbf},
+      {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, kNotDbf},
+      {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, kNotDbf},
+      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, kNotDbf},
+      {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, kNotDbf},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    c.damage(bytes);
+    files_.Put("PEOPLE.DBF", bytes);
+    handle_ = 3;
+    EXPECT_EQ(Open("PEOPLE", 4), c.status) << c.what;
+    EXPECT_EQ(handle_, 0) << c.what;
+    EXPECT_EQ(files_.OpenCount(), 0) << c.what;
+    EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes) << c.what;
+  }
+  // Every slot and header buffer was given back: ten files fit at once.
+  files_.Put("PEOPLE.DBF", good);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Open("PEOPLE"), kOk) << i;
+}
+
+TEST_F(DataTest, FilesFromTheWildAreAccepted) {
+  MakePeople(2);
+  const Bytes good = files_.Get("PEOPLE.DBF");
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    std::uint8_t memo;
+  };
+  const std::vector<Case> cases = {
+      {"version 0x83", [](Bytes& b) { b[0] = 0x83; }, 1},
+      {"version bit 4", [](Bytes& b) { b[0] = 0x13; }, 0},
+      {"lower-case type letters", [](Bytes& b) { b[32 + 11] = 'c'; b[32 + 32 + 11] = 'n'; }, 0},
+      {"no end byte", [](Bytes& b) { b.pop_back(); }, 0},
+      {"bytes after the end byte", [](Bytes& b) { b.insert(b.end(), 600, 'z'); }, 0},
+      {"garbage after a name's zero byte", [](Bytes& b) { b[32 + 5] = 'Q'; b[32 + 9] = 'R'; }, 0},
+      {"bytes after the terminator",
+       [](Bytes& b) {
+         b.insert(b.begin() + kHeaderLength, {0x00, 'j', 'u', 'n', 'k'});
+         dbf::Put16(b.data() + 8, kHeaderLength + 5);
+       },
+       0},
+      {"reserved bytes set", [](Bytes& b) { std::memset(b.data() + 12, 0x55, 20); }, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    c.change(bytes);
+    files_.Put("PEOPLE.DBF", bytes);
+    ASSERT_EQ(Open("PEOPLE", 4), kOk) << c.what;
+    std::string record;
+    ASSERT_EQ(Read(2, record), kOk) << c.what;
+    EXPECT_EQ(record, Person(2)) << c.what;
+    std::int16_t type = 0, memo = 9, fields = 0, reclen = 0;
+    double count = 0;
+    std::string date;
+    GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+    EXPECT_EQ(memo, c.memo) << c.what;
+    std::int16_t field = 0;
+    std::string name = "name", value;
+    GetField(handle_, status_, field, name, value, record);
+    EXPECT_EQ(status_, kOk) << c.what;
+    ASSERT_EQ(Close(), kOk);
+    EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes) << c.what;
+  }
+}
+
+TEST_F(DataTest, AtMostOneHundredTwentyEightFields) {
+  files_.Put("MANY.DBF", ManyFields(128));
+  ASSERT_EQ(Open("MANY"), kOk);
+  std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date;
+  GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(fields, 128);
+  EXPECT_EQ(reclen, 129);
+  ASSERT_EQ(Close(), kOk);
+
+  files_.Put("MANY.DBF", ManyFields(129));
+  EXPECT_EQ(Open("MANY"), kNotDbf);
+  EXPECT_EQ(files_.OpenCount(), 0);
+}
+
+TEST_F(DataTest, OperatingSystemErrorsOfTheOpen) {
+  MakePeople(1);
+  for (const Call call : {Call::kOpen, Call::kRead, Call::kSize}) {
+    files_.FailNth(1, kAccessDenied, call);
+    EXPECT_EQ(Open("PEOPLE"), kAccessDenied);
+    EXPECT_EQ(handle_, 0);
+    EXPECT_EQ(files_.OpenCount(), 0);
+  }
+}
+
+// ---- dBASE II -----------------------------------------------------------------
+
+// OLD.DBF in the dBASE II layout: NAME C8, QTY N4; dated 1985-07-04.
+Bytes OldFile(const std::vector<std::string>& records) {
+  Bytes bytes(dbf::kHeader2Size, 0);
+  bytes[0] = dbf::kVersion2;
+  dbf::Put16(bytes.data() + 1, static_cast<std::uint32_t>(records.size()));
+  bytes[3] = 7;
+  bytes[4] = 4;
+  bytes[5] = 85;
+  dbf::Put16(bytes.data() + 6, 13);
+  std::memcpy(bytes.data() + 8, "NAME", 4);
+  bytes[8 + 11] = 'C';
+  bytes[8 + 12] = 8;
+  std::memcpy(bytes.data() + 24, "QTY", 3);
+  bytes[24 + 11] = 'N';
+  bytes[24 + 12] = 4;
+  bytes[24 + 15] = 1;
+  bytes[40] = dbf::kTerminator;
+  for (const std::string& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+  bytes.push_back(dbf::kEndOfFile);
+  return bytes;
+}
+
+TEST_F(DataTest, DbaseTwoFilesOpenReadAndAppend) {
+  files_.Put("OLD.DBF", OldFile({" apples  12.5", "*pears    3.0"}));
+  std::int16_t type = 0;
+  OpenData(handle_, status_, "old", type, 4);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(type, 2);
+  std::int16_t memo = 0, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date;
+  GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(fields, 2);
+  EXPECT_EQ(reclen, 13);
+  EXPECT_EQ(date, "07/04/85");
+  std::int16_t field = 2, width = 0, decimals = 0;
+  std::string name, letter;
+  GetFieldInfo(handle_, status_, field, name, letter, width, decimals);
+  EXPECT_EQ(name, "QTY");
+  EXPECT_EQ(letter, "N");
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(decimals, 1);
+  std::string record;
+  ASSERT_EQ(Read(2, record), kOk);
+  EXPECT_EQ(record, "*pears    3.0");
+  ASSERT_EQ(Write(3, " plums   7.0"), kBadRecordLength);
+  ASSERT_EQ(Write(3, " plums    7.0"), kOk);
+  ASSERT_EQ(Close(), kOk);
+  const Bytes& file = files_.Get("OLD.DBF");
+  EXPECT_EQ(dbf::Get16(file.data() + 1), 3);
+  EXPECT_EQ(file[3], 12);
+  EXPECT_EQ(file[4], 22);
+  EXPECT_EQ(file[5], 126);
+  ASSERT_EQ(file.size(), dbf::kHeader2Size + 3 * 13 + 1);
+  EXPECT_EQ(std::string(file.end() - 14, file.end() - 1), " plums    7.0");
+}
+
+TEST_F(DataTest, DamagedDbaseTwoFiles) {
+  const Bytes good = OldFile({" apples  12.5"});
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"truncated header", [](Bytes& b) { b.resize(300); }},
+      {"record length 1025", [](Bytes& b) { dbf::Put16(b.data() + 6, 1025); }},
+      {"date type letter", [](Bytes& b) { b[8 + 11] = 'D'; }},
+      {"widths do not add up", [](Bytes& b) { b[8 + 12] = 7; }},
+      {"no terminator", [](Bytes& b) {
+         for (std::size_t at = 40; at < dbf::kHeader2Size; at += 16) {
+           b[at] = 'A';
+           b[at + 11] = 'C';
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    c.damage(bytes);
+    files_.Put("OLD.DBF", bytes);
+    EXPECT_EQ(Open("OLD"), kNotDbf) << c.what;
+    EXPECT_EQ(files_.OpenCount(), 0) << c.what;
+    EXPECT_EQ(files_.Get("OLD.DBF"), bytes) << c.what;
+  }
+}
+
+// ---- New files -------------------------------------------------------------------
+
+TEST_F(DataTest, CreateDataFileChecksItsFields) {
+  struct Case {
+    const char* what;
+    std::vector<NewField> fields;
+    std::int16_t status;
+  };
+  const std::vector<Case> cases = {
+      {"no fields", {}, kNoFieldsDefined},
+      {"bad name", {{"1ST", 'C', 5, 0}}, kBadFieldName},
+      {"long name", {{"ELEVENCHARS", 'C', 5, 0}}, kBadFieldName},
+      {"name used twice", {{"A", 'C', 5, 0}, {"a", 'N', 5, 0}}, kFieldNameUsed},
+      {"type letter", {{"A", 'X', 5, 0}}, kBadFileType},
+      {"width 0", {{"A", 'C', 0, 0}}, kBadFieldLength},
+      {"width 255", {{"A", 'C', 255, 0}}, kBadFieldLength},
+      {"numeric width 20", {{"A", 'N', 20, 0}}, kBadFieldLength},
+      {"decimals", {{"A", 'N', 5, 4}}, kTooManyDecimals},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CreateDataFile("NEW", c.fields), c.status) << c.what;
+    EXPECT_FALSE(files_.Has("NEW.DBF")) << c.what;
+  }
+  std::vector<NewField> wide;
+  for (int i = 0; i < 17; ++i) wide.push_back({"F" + std::to_string(i), 'C', 254, 0});
+  EXPECT_EQ(CreateDataFile("NEW", wide), kRecordTooLong);
+  std::vector<NewField> many(129, NewField{"A", 'L', 1, 0});
+  EXPECT_EQ(CreateDataFile("NEW", many), kTooManyFields);
+  EXPECT_FALSE(files_.Has("NEW.DBF"));
+}
+
+TEST_F(DataTest, CreateDataFileWritesAnEmptyFileAndItsMemoFile) {
+  ASSERT_EQ(CreateDataFile("notes", {{"title", 'c', 20, 0}, {"body", 'M', 0, 0}, {"price", 'N', 8, 2}}), kOk);
+  const Bytes& file = files_.Get("NOTES.DBF");
+  ASSERT_EQ(file.size(), 32u + 3 * 32 + 1 + 1);
+  EXPECT_EQ(file[0], 0x83);
+  EXPECT_EQ(file[1], 126);
+  EXPECT_EQ(Count(file), 0u);
+  EXPECT_EQ(dbf::Get16(file.data() + 10), 1 + 20 + 10 + 8);
+  EXPECT_EQ(std::string(file.begin() + 32, file.begin() + 43), std::string("TITLE\0\0\0\0\0\0", 11));
+  EXPECT_EQ(file[32 + 32 + 16], 10);
+  EXPECT_EQ(file[32 + 64 + 17], 2);
+  EXPECT_EQ(file.back(), dbf::kEndOfFile);
+  const Bytes& memo = files_.Get("NOTES.DBT");
+  ASSERT_EQ(memo.size(), 512u);
+  EXPECT_EQ(dbf::Get32(memo.data()), 1u);
+
+  EXPECT_EQ(CreateDataFile("notes", {{"TITLE", 'C', 20, 0}}), kFileExists);
+  files_.Remove("NOTES.DBF");
+  EXPECT_EQ(CreateDataFile("notes", {{"BODY", 'M', 10, 0}}), kFileExists);  // its memo file is there
+  EXPECT_FALSE(files_.Has("NOTES.DBF"));
+  ASSERT_EQ(CreateDataFile("notes", {{"TITLE", 'C', 20, 0}}, true), kOk);
+
+  ASSERT_EQ(Open("NOTES"), kOk);
+  double recno = 0;
+  WriteRecord(handle_, status_, recno, std::string(21, ' '));
+  EXPECT_EQ(status_, kOk);
+  EXPECT_EQ(recno, 1);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(files_.Get("NOTES.DBF").size(), 32u + 32 + 1 + 21 + 1);
+}
+
+}  // namespace
+}  // namespace engine
