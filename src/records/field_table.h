@@ -11,7 +11,12 @@
 // display form MM/DD/YY instead. Each entry also keeps `stored`, the raw
 // text the value was taken from, so that a date the display form cannot
 // express (1950, 2090) is written back unchanged when the user did not
-// change it: see StoredFieldText.
+// change it: see StoredFieldText. Whoever clears or replaces a value
+// clears or replaces `stored` with it (TakeRawValue for raw record text).
+//
+// The shell reaches this unit through its hooks: BuildFieldTable on every
+// open, ResetFieldTable at start-up (horizontal offset 1), and
+// DisplayRecord (record_form.h) for Enter and Record > Display Record.
 #pragma once
 
 #include <array>
