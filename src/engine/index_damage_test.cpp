@@ -1,0 +1,177 @@
+// Damaged indexes: each a status code, never a hang or a crash, and nothing
+// written to the file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/index_test_support.h"
+
+namespace engine::testing_index {
+namespace {
+
+using Bytes = MemoryFiles::Bytes;
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+class IndexDamageTest : public IndexTest {
+ protected:
+  // A sound two-level index of 100 ten-byte keys 1..100 (record numbers
+  // equal to the numbers), as bytes.
+  Bytes BuildSound() {
+    std::int16_t h = Create("sound", 10);
+    for (int i = 1; i <= 100; ++i) EXPECT_EQ(Add(h, Key10(i), i), kOk);
+    EXPECT_EQ(Close(h), kOk);
+    return files_.Get("SOUND.NDX");
+  }
+
+  static std::uint32_t Root(const Bytes& b) { return Get32(b, 0); }
+  static std::size_t NodeAt(std::uint32_t block) { return block * 512u; }
+};
+
+TEST_F(IndexDamageTest, BadHeadersAreRefusedWith120) {
+  const Bytes sound = BuildSound();
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"key length 0", [](Bytes& b) { Put16(b, 12, 0); }},
+      {"key length 102", [](Bytes& b) { Put16(b, 12, 102); }},
+      {"keys per node", [](Bytes& b) { Put16(b, 14, 24); }},
+      {"entry size below key length + 8", [](Bytes& b) { Put16(b, 18, 17); }},
+      {"entry size above key length + 11", [](Bytes& b) { Put16(b, 18, 22); }},
+      {"root equal to next free", [](Bytes& b) { Put32(b, 0, Get32(b, 4)); }},
+      {"root 0", [](Bytes& b) { Put32(b, 0, 0); }},
+      {"expression without terminator", [](Bytes& b) { std::fill(b.begin() + 24, b.begin() + 125, 'X'); }},
+      {"numeric key of 10 bytes", [](Bytes& b) { Put16(b, 16, 1); }},
+      {"next free beyond the file", [](Bytes& b) { Put32(b, 4, Get32(b, 4) + 1); }},
+      {"file cut short", [](Bytes& b) { b.resize(b.size() - 512); }},
+      {"file cut inside a block", [](Bytes& b) { b.resize(b.size() - 100); }},
+      {"header only", [](Bytes& b) { b.resize(512); }},
+      {"half a header", [](Bytes& b) { b.resize(300); }},
+      {"empty file", [](Bytes& b) { b.clear(); }},
+  };
+  for (const Case& c : cases) {
+    Bytes b = sound;
+    c.damage(b);
+    files_.Put("BAD.NDX", b);
+    for (std::int16_t mode : {0, 3, 4, 7}) {
+      std::int16_t status = 0;
+      const std::int16_t h = Open("bad", mode, &status);
+      EXPECT_EQ(status, kNotNdx) << c.what << " mode " << mode;
+      EXPECT_EQ(h, 0) << c.what;
+    }
+    EXPECT_EQ(files_.Get("BAD.NDX"), b) << c.what;
+    EXPECT_EQ(files_.OpenCount(), 0) << c.what;
+  }
+}
+
+// Runs every operation on a damaged index: each ends with a status, none
+// with success where the damage lies on its way, and the file is unchanged.
+struct WalkCase {
+  const char* what;
+  std::function<void(Bytes&)> damage;
+  std::int16_t status;  // what a search through the damage gives
+};
+
+TEST_F(IndexDamageTest, DamagedTreesEndWithAStatusAndStayUnwritten) {
+  const Bytes sound = BuildSound();
+  const std::uint32_t root = Root(sound);
+  const std::uint32_t firstLeaf = Get32(sound, NodeAt(root) + 4);
+  const WalkCase cases[] = {
+      {"root's child is the root", [&](Bytes& b) { Put32(b, NodeAt(root) + 4, root); }, kPoolDepleted},
+      {"every child of the root is the root",
+       [&](Bytes& b) {
+         for (int i = 0; i <= b[NodeAt(root)]; ++i) Put32(b, NodeAt(root) + 4 + static_cast<std::size_t>(i) * 20, root);
+       },
+       kPoolDepleted},
+      {"child past the end", [&](Bytes& b) { Put32(b, NodeAt(root) + 4, 1000); }, kNotNdx},
+      {"root's key count too large", [&](Bytes& b) { b[NodeAt(root)] = 26; }, kNotNdx},
+      {"leaf's key count too large", [&](Bytes& b) { b[NodeAt(firstLeaf)] = 200; }, kNotNdx},
+  };
+  for (const WalkCase& c : cases) {
+    Bytes b = sound;
+    c.damage(b);
+    files_.Put("BAD.NDX", b);
+    std::int16_t h = Open("bad", 4);
+    ASSERT_NE(h, 0) << c.what;
+    std::string key;
+    double recno = 0;
+    EXPECT_EQ(SeekEntry(h, "", -2).first, c.status) << c.what;
+    EXPECT_EQ(SeekEntry(h, Key10(1), 0).first, c.status) << c.what;
+    EXPECT_EQ(SeekEntry(h, Key10(1), 3).first, c.status) << c.what;
+    EXPECT_EQ(Add(h, Key10(0), 1000), c.status) << c.what;
+    EXPECT_EQ(Delete(h, Key10(1), 1), c.status) << c.what;
+    // Stepping through the whole index ends too, one way or the other.
+    for (std::int16_t op : {-2, 2}) {
+      std::int16_t status = Seek(h, key, recno, op);
+      for (int steps = 0; status == kOk && steps < 100000; ++steps) status = Seek(h, key, recno, op == -2 ? 1 : -1);
+      EXPECT_NE(status, kOk) << c.what;
+    }
+    std::string problem;
+    TreeShape shape;
+    EXPECT_NE(CheckIndexTree(h, problem, shape), kOk) << c.what;
+    EXPECT_NE(problem, "") << c.what;
+    ASSERT_EQ(Close(h), kOk) << c.what;
+    EXPECT_EQ(files_.Get("BAD.NDX"), b) << c.what;
+    // The pool is left whole: another index still works.
+    std::int16_t other = Create("other", 10);
+    for (int i = 1; i <= 60; ++i) ASSERT_EQ(Add(other, Key10(i), i), kOk) << c.what;
+    EXPECT_EQ(Walk(other).size(), 60u) << c.what;
+    ASSERT_EQ(Close(other), kOk);
+  }
+}
+
+TEST_F(IndexDamageTest, CircleInALargeFileRunsThePoolDryWith101) {
+  ::setenv("DBPOOL", "8", 1);
+  ResetEngine();
+  // A root whose only child is itself, in a file with room for 20000 nodes:
+  // the path fills every free pool buffer before it gets that deep.
+  Bytes b(20000 * 512, 0);
+  Put32(b, 0, 1);
+  Put32(b, 4, 20000);
+  Put16(b, 12, 10);
+  Put16(b, 14, 25);
+  Put16(b, 18, 20);
+  Put32(b, 512 + 4, 1);
+  files_.Put("LOOP.NDX", b);
+  std::int16_t h = Open("loop", 4);
+  EXPECT_EQ(SeekEntry(h, "", -2).first, kPoolDepleted);
+  EXPECT_EQ(SeekEntry(h, "A", 0).first, kPoolDepleted);
+  EXPECT_EQ(Add(h, Key10(1), 1), kPoolDepleted);
+  // The path buffers are given back: the pool serves other files again.
+  std::int16_t other = Create("other", 10);
+  for (int i = 1; i <= 200; ++i) ASSERT_EQ(Add(other, Key10(i), i), kOk);
+  EXPECT_EQ(Walk(other).size(), 200u);
+  ASSERT_EQ(Close(other), kOk);
+  ASSERT_EQ(Close(h), kOk);
+  EXPECT_EQ(files_.Get("LOOP.NDX"), b);
+}
+
+TEST_F(IndexDamageTest, UnsortedNodesGiveWrongAnswersButNoCrash) {
+  Bytes b = BuildSound();
+  // Scramble every key byte of the first leaf.
+  const std::uint32_t leaf = Get32(b, NodeAt(Root(b)) + 4);
+  for (int i = 0; i < b[NodeAt(leaf)]; ++i) b[NodeAt(leaf) + 4 + static_cast<std::size_t>(i) * 20 + 8] ^= static_cast<std::uint8_t>(i * 37);
+  files_.Put("MIXED.NDX", b);
+  std::int16_t h = Open("mixed", 4);
+  EXPECT_EQ(Walk(h).size(), 100u);
+  for (int i = 0; i <= 101; ++i) SeekEntry(h, Key10(i), 0);
+  EXPECT_EQ(Add(h, Key10(3), 500), kOk);
+  Delete(h, Key10(4), 4);
+  EXPECT_EQ(Close(h), kOk);
+}
+
+}  // namespace
+}  // namespace engine::testing_index
