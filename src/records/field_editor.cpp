@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
+#include "platform/backend.h"
 #include "records/dates.h"
 #include "records/field_table.h"
 #include "records/number_format.h"
@@ -210,7 +211,10 @@ void ToggleInsert() {
 
 // Acts on one key that is not an accepted printable character.
 Outcome HandleKey(const std::string& key, int code, std::span<const int> exit_keys, const std::string& stored_date) {
-  if (std::find(exit_keys.begin(), exit_keys.end(), code) != exit_keys.end()) return TryLeave(stored_date);
+  // Asked to quit, every key read is Esc: it must leave even where Esc is
+  // an exit key that an invalid date would refuse.
+  const bool quitting = platform::QuitRequested() && code == kEsc;
+  if (!quitting && std::find(exit_keys.begin(), exit_keys.end(), code) != exit_keys.end()) return TryLeave(stored_date);
   const bool extended = console::IsExtended(key);
   if (!extended) {
     switch (code) {

@@ -165,6 +165,29 @@ TEST_F(FieldEditorTest, InvalidDateNoticeBlinks) {
   EXPECT_EQ(platform::AttrAt(10, 65), 0x9F);
 }
 
+TEST_F(FieldEditorTest, CriteriaEntryLeavesOnEscAndF10) {
+  platform::ScriptKeys("ab\x1b");
+  std::string text = "xyz";
+  int key_code = 0;
+  EditField(text, "C", 3, 0, 3, 10, 12, kCriteriaExitKeys, false, key_code);
+  EXPECT_EQ(text, "abz");  // Esc as an exit key keeps what was typed
+  EXPECT_EQ(key_code, 27);
+  platform::ScriptKeys("1");
+  platform::ScriptKey(keys::kF10);
+  EditField(text, "C", 3, 0, 3, 10, 12, kCriteriaExitKeys, false, key_code);
+  EXPECT_EQ(text, "1bz");
+  EXPECT_EQ(key_code, 68);
+}
+
+TEST_F(FieldEditorTest, AQuitRequestEndsEvenAnInvalidDate) {
+  platform::ScriptKeys("130195");  // then the script runs out: a quit request
+  std::string text = "        ";
+  int key_code = 0;
+  EditField(text, "D", 8, 0, 8, 10, 12, kCriteriaExitKeys, false, key_code);
+  EXPECT_EQ(key_code, 27);
+  EXPECT_EQ(text, "  /  /  ");
+}
+
 TEST_F(FieldEditorTest, ValidDateShowsItsLongDate) {
   platform::ScriptKeys("013195\r");
   std::string text = "        ";
