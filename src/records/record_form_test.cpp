@@ -231,5 +231,42 @@ TEST_F(RecordFormTest, ScrollingTheEditFormDrawsTheFieldsComingIntoView) {
   EXPECT_EQ(platform::TextAt(23, 1, 14), "F23       :V23");
 }
 
+TEST_F(RecordFormTest, AFormLineIsEditedInPlace) {
+  OpenDatabase({{"NAME", 'C', 5, 0}, {"OK", 'L', 1, 0}, {"BORN", 'D', 8, 0}}, {"SmithN19500704"});
+  ASSERT_TRUE(LoadValues());
+  DrawForm(FormMode::kEdit);
+
+  field_table.form_line = 2;
+  FormLine line = ActivateFormLine();
+  EXPECT_EQ(line.field, 2);
+  EXPECT_EQ(line.row, 6);
+  EXPECT_TRUE(line.upper_case);
+  EXPECT_EQ(platform::AttrAt(6, 12), 0x70);
+  platform::ScriptKeys("t");
+  platform::ScriptKey(keys::kDown);
+  EXPECT_EQ(EditFormLine(line), 80);
+  DeactivateFormLine(line);
+  EXPECT_EQ(field_table.entries[2].value, "T");
+  EXPECT_EQ(platform::TextAt(6, 12, 1), "T");
+  EXPECT_EQ(platform::AttrAt(6, 12), 0x1F);
+
+  // An old date passed through the editor unchanged keeps its century.
+  field_table.form_line = 3;
+  line = ActivateFormLine();
+  EXPECT_EQ(platform::TextAt(7, 12, 8), "07/04/50");
+  platform::ScriptKeys("\r");
+  EXPECT_EQ(EditFormLine(line), 13);
+  DeactivateFormLine(line);
+  EXPECT_EQ(platform::TextAt(7, 24, 20), "Tuesday July 4, 1950");
+  EXPECT_EQ(StoredFieldText(3), "19500704");
+
+  // Wide fields show 69 characters.
+  field_table.entries[1].width = 100;
+  field_table.form_line = 1;
+  line = ActivateFormLine();
+  EXPECT_EQ(line.display_width, 69);
+  EXPECT_EQ(line.buffer.size(), 100u);
+}
+
 }  // namespace
 }  // namespace records
