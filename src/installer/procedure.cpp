@@ -1,0 +1,304 @@
+// The install procedure (see procedure.h).
+#include "installer/procedure.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "installer/dospath.h"
+#include "installer/screen.h"
+#include "installer/windows.h"
+#include "platform/backend.h"
+
+namespace ravel::installer {
+
+InstallState install_state;
+
+void ResetInstall() { install_state = InstallState{}; }
+
+namespace {
+
+// Colours of the install window.
+constexpr std::uint8_t kFrameColour = 31;    // bright white on blue
+constexpr std::uint8_t kTextColour = 24;
+constexpr std::uint8_t kHeadingColour = 27;
+constexpr std::uint8_t kHintColour = 23;
+constexpr std::uint8_t kShadedColour = 120;  // the path field
+constexpr std::uint8_t kMessageColour = 31;
+
+constexpr int kMessageRow = 18;  // the question, the errors and the file lines
+constexpr int kResultColumn = 65;
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kHomeScan = 71;
+constexpr int kLeftScan = 75;
+constexpr int kRightScan = 77;
+constexpr int kEndScan = 79;
+
+struct PlacedText {
+  int x, y;
+  std::uint8_t colour;
+  std::string_view text;
+};
+
+constexpr PlacedText kInstallTexts[] = {
+    {20, 2, kHeadingColour, "Welcome to RAVEL Install Program Ver 1.5"},
+    {4, 5, kFrameColour, "In the shaded area below you see a drive and a directory as a suggestion,"},
+    {4, 6, kFrameColour, "to copy elsewhere just backspace and type in a valid drive and directory,"},
+    {4, 8, kFrameColour, "Install will create the directory's for you    example    C:\\RV."},
+    {3, 13, kHeadingColour, "Install RAVEL to:"},
+    {24, 15, kHintColour, "Fill in a valid path for RAVEL and press ENTER"},
+    {24, 16, kHintColour, "or Press ESCAPE to exit and abort install program."},
+};
+
+// Waits for one key; an extended key arrives whole, both its codes.
+void WaitAnyKey() {
+  int character = 0;
+  int scan = 0;
+  get_key(character, scan);
+}
+
+// Both ends of a copy; the target replaces an existing file. False when either cannot be opened
+// (nothing is left open then). When target and source are the same file the target is not opened
+// (opening it for writing would empty the source) and same_file says so.
+struct OpenPair {
+  std::FILE* source = nullptr;
+  std::FILE* target = nullptr;
+  bool same_file = false;
+};
+
+bool OpenBoth(const std::string& source, const std::string& target, OpenPair& pair) {
+  std::string source_path;
+  std::string target_path;
+  if (!HostPath(source, source_path) || !HostPath(target, target_path)) return false;
+  pair.source = std::fopen(source_path.c_str(), "rb");
+  if (pair.source == nullptr) return false;
+  struct stat source_status {};
+  struct stat target_status {};
+  if (fstat(fileno(pair.source), &source_status) == 0 && stat(target_path.c_str(), &target_status) == 0 &&
+      source_status.st_dev == target_status.st_dev && source_status.st_ino == target_status.st_ino) {
+    pair.same_file = true;
+    return true;
+  }
+  pair.target = std::fopen(target_path.c_str(), "wb");
+  if (pair.target == nullptr) {
+    std::fclose(pair.source);
+    pair.source = nullptr;
+    return false;
+  }
+  // The installed programs must stay executable: the target takes the source's permission bits.
+  fchmod(fileno(pair.target), source_status.st_mode & 07777);
+  return true;
+}
+
+void CloseBoth(OpenPair& pair) {
+  if (pair.source != nullptr) std::fclose(pair.source);
+  if (pair.target != nullptr) std::fclose(pair.target);
+  pair = OpenPair{};
+}
+
+// The edit field: text drawn from column `start`, the cursor in it.
+struct EditField {
+  int start;
+  int y;
+  std::string text;
+  int cursor;  // window column of the cursor
+};
+
+void DrawField(const EditField& field) {
+  std::string shown = field.text;
+  shown.resize(kPathLimit, ' ');
+  PrintStrXY(field.start, field.y, shown, kShadedColour);
+}
+
+void PlaceCursor(const EditField& field) { gotoxy(field.cursor, field.y); }
+
+void MoveCursor(EditField& field, int scan) {
+  const int end = field.start + static_cast<int>(field.text.size());
+  switch (scan) {
+    case kHomeScan: field.cursor = field.start; break;
+    case kEndScan: field.cursor = end; break;
+    case kLeftScan:
+      if (field.cursor == field.start) {
+        IO_BeepSpeaker(100);
+      } else {
+        --field.cursor;
+      }
+      break;
+    case kRightScan:
+      if (field.cursor < 80) {
+        ++field.cursor;
+      } else {
+        IO_BeepSpeaker(200);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Typing and Backspace act at the end of the text, where the cursor goes first.
+void RubOut(EditField& field) {
+  if (field.text.empty()) {
+    IO_BeepSpeaker(100);
+    return;
+  }
+  field.text.pop_back();
+  field.cursor = field.start + static_cast<int>(field.text.size());
+  PrintCharXY(field.cursor, field.y, ' ', kShadedColour);
+}
+
+void Append(EditField& field, int character) {
+  if (character < ' ' || static_cast<int>(field.text.size()) >= kPathLimit) {
+    IO_BeepSpeaker(100);
+    return;
+  }
+  field.cursor = field.start + static_cast<int>(field.text.size());
+  PrintCharXY(field.cursor, field.y, static_cast<char>(character), kShadedColour);
+  field.text.push_back(static_cast<char>(character));
+  ++field.cursor;
+}
+
+// Every prefix of the path that ends before a separator, then the whole path, is made a directory;
+// failures of the prefixes do not matter (they exist already, or are the drive).
+bool MakeEveryLevel(const std::string& path) {
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (path[i] != '\\' && path[i] != '/') continue;
+    std::string level;
+    if (HostPath(path.substr(0, i), level)) mkdir(level.c_str(), 0777);
+  }
+  std::string whole;
+  if (!HostPath(path, whole)) return false;
+  if (mkdir(whole.c_str(), 0777) == 0) return true;
+  struct stat status {};
+  return errno == EEXIST && stat(whole.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Copies or unpacks one file and reports it on the message row. False when it failed.
+bool InstallFile(const FileEntry& entry, const std::string& path, PackStatus& status) {
+  const std::string source(entry.source);
+  const std::string target = path + "\\" + std::string(entry.target);
+  ScrollUpx(4, 2, 78, 18, 22);
+  bool done = false;
+  if (entry.method == kCopyAsIs) {
+    PrintStrXY(5, kMessageRow, "Copying " + source + " to " + target, kMessageColour);
+    done = IO_CopyFile(source, target) != 0;
+  } else {
+    PrintStrXY(5, kMessageRow, "Unpacking " + source + " to " + target, kMessageColour);
+    done = IO_UnPackFile(source, target, status) != 0;
+    if (status != PackStatus::kOk) return false;
+  }
+  PrintStrXY(kResultColumn, kMessageRow, done ? "COMPLETE!" : "FAILED!", kMessageColour);
+  return done;
+}
+
+}  // namespace
+
+void IO_BeepSpeaker(int) { platform::Current().Bell(); }
+
+std::string IO_EditString(int x, int y, const std::string& default_text) {
+  EditField field{x + 2, y, default_text.substr(0, kPathLimit), 0};
+  field.cursor = field.start + static_cast<int>(field.text.size());
+  DrawField(field);
+  cursor(kCursorBlock);
+  for (;;) {
+    PlaceCursor(field);
+    int character = 0;
+    int scan = 0;
+    get_key(character, scan);
+    if (character == 0) {
+      MoveCursor(field, scan);
+    } else if (character == kBackspace) {
+      RubOut(field);
+    } else if (character == kEnter) {
+      return ST_Rmtrail(field.text);
+    } else if (character == kEsc) {
+      return std::string();
+    } else {
+      Append(field, character);
+    }
+  }
+}
+
+int IO_DirectoryExists(const std::string& path) {
+  std::string host;
+  struct stat status {};
+  return HostPath(path, host) && stat(host.c_str(), &status) == 0 ? 1 : 0;
+}
+
+int IO_MakeDir(const std::string& path) {
+  const std::string question = path + " Does not exist create it y/n ?";
+  const int column = question.size() < 80 ? 40 - static_cast<int>(question.size()) / 2 : 1;
+  PrintStrXY(column, kMessageRow, question, kMessageColour);
+  int character = 0;
+  int scan = 0;
+  get_key(character, scan);
+  PrintStrXY(column, kMessageRow, std::string(77 - column + 1, ' '), kMessageColour);
+  if (character != 'y' && character != 'Y') return 0;
+  if (!MakeEveryLevel(path)) {
+    PrintStrXY(15, kMessageRow, "Error Creating Directory                        ", kMessageColour);
+    return 0;
+  }
+  PrintStrXY(column, kMessageRow, std::string(42, ' '), kMessageColour);
+  return 1;
+}
+
+int IO_CopyFile(const std::string& source, const std::string& target) {
+  OpenPair pair;
+  if (!OpenBoth(source, target, pair)) return 0;
+  if (!pair.same_file) {
+    char block[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pair.source)) > 0) std::fwrite(block, 1, got, pair.target);
+  }
+  CloseBoth(pair);
+  return 1;
+}
+
+int IO_UnPackFile(const std::string& source, const std::string& target, PackStatus& status) {
+  OpenPair pair;
+  if (!OpenBoth(source, target, pair)) return 0;
+  if (pair.same_file) {  // unpacking a file over itself would destroy it
+    CloseBoth(pair);
+    return 0;
+  }
+  FileSource packed(pair.source);
+  FileSink unpacked(pair.target);
+  status = decode(packed, unpacked);
+  CloseBoth(pair);
+  return status == PackStatus::kOk ? 1 : 0;
+}
+
+int InstallProg() {
+  const int id = win_make(1, 1, 78, 23, kDoubleFrame, "", kFrameColour, kTextColour);
+  for (const PlacedText& t : kInstallTexts) PrintStrXY(t.x, t.y, t.text, t.colour);
+
+  std::string path;
+  for (;;) {
+    path = IO_EditString(22, 13, kDefaultPath);
+    if (path.empty()) {
+      win_delete(id);
+      return -1;
+    }
+    if (IO_DirectoryExists(path) || IO_MakeDir(path)) break;
+  }
+
+  bool done = true;
+  for (const FileEntry* entry = FileStruct; done && !entry->source.empty(); ++entry) {
+    done = InstallFile(*entry, path, install_state.fatal);
+    if (install_state.fatal != PackStatus::kOk) {
+      win_delete(id);
+      return kInstallFatal;
+    }
+  }
+  PrintStrXY(15, 22,
+             done ? "Installation is COMPLETE!  --- Press Any Key ---"
+                  : "Installation FAILED!  --- Press Any Key ---",
+             kMessageColour);
+  WaitAnyKey();
+  win_delete(id);
+  return 0;
+}
+
+}  // namespace ravel::installer
