@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "shell/state.h"
+#include "shell/test_support.h"
 
 namespace {
 
@@ -167,48 +168,17 @@ TEST_F(PromptTest, NoticesSetTheFlagAndBeep) {
   EXPECT_EQ(platform::headless.bells, 2);
 }
 
-// The headless backend that also keeps the screen as it was shown at the
-// last wait, so a pop-up that closes itself can be looked at.
-class SnapshotBackend final : public platform::Backend {
- public:
-  platform::Screen shown;
-  void Present(const platform::Screen& s) override { shown = s; }
-  void PresentStep(const platform::Screen& s) override { inner().PresentStep(s); }
-  std::string PeekKey() override { return inner().PeekKey(); }
-  std::string ReadKey() override { return inner().ReadKey(); }
-  bool WaitKey(int ms) override { return inner().WaitKey(ms); }
-  std::uint8_t ShiftState() override { return inner().ShiftState(); }
-  platform::DateTime Now() override { return inner().Now(); }
-  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
-  void Sleep(int ms) override { inner().Sleep(ms); }
-  void Bell() override { inner().Bell(); }
-  void Tone(int hertz, int ms) override { inner().Tone(hertz, ms); }
-  bool MousePresent() override { return inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& inner() { return platform::HeadlessBackend(); }
-};
-
 TEST_F(PromptTest, NoticeBoxShowsForASecondThenRestoresTheScreen) {
   std::string before(4000, '\0');
   console::SaveScreen(before);
-  SnapshotBackend backend;
+  shell::testing::RecordingBackend backend;
   platform::SetBackend(&backend);
   shell::NoticeBox(" Printer Error! ", 25, "Printer Not Ready", 24);
   platform::SetBackend(nullptr);
 
-  auto ch = [&](int row, int column) { return backend.shown.bytes[platform::CellOffset(row, column)]; };
-  auto attr = [&](int row, int column) { return backend.shown.bytes[platform::CellOffset(row, column) + 1]; };
-  auto text = [&](int row, int column, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += static_cast<char>(ch(row, column + i));
-    return out;
-  };
+  auto ch = [&](int row, int column) { return shell::testing::Char(backend.shown, row, column); };
+  auto attr = [&](int row, int column) { return shell::testing::Attr(backend.shown, row, column); };
+  auto text = [&](int row, int column, int n) { return shell::testing::Text(backend.shown, row, column, n); };
   EXPECT_EQ(text(10, 25, 16), " Printer Error! ");
   EXPECT_EQ(attr(10, 25), 0xF4);  // blinking red on grey
   EXPECT_EQ(text(11, 24, 17), "Printer Not Ready");
