@@ -1,0 +1,196 @@
+#include "tools/create_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/fileio.h"
+#include "engine/memfiles.h"
+#include "engine/pool.h"
+#include "tools/new_database.h"
+
+namespace tools {
+namespace {
+
+class CreateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::pool::ResetPoolForTests();
+    engine::SetFiles(&files);
+  }
+  void TearDown() override {
+    engine::pool::ResetPoolForTests();
+    engine::SetFiles(nullptr);
+  }
+
+  // Runs the dialogue on `args` with the answers `input`; the exit code.
+  int Run(const std::vector<std::string>& args, const std::string& input) {
+    CreateRequest request;
+    std::string problem;
+    EXPECT_TRUE(ReadArguments(args, request, problem)) << problem;
+    std::istringstream in(input);
+    output.str("");
+    return RunCreate(request, in, output);
+  }
+
+  // The key expression and key length stored in an index file.
+  void ReadIndex(const std::string& name, std::string& expression, std::int16_t& keylen, std::int16_t& keytype) {
+    std::int16_t index = 0, status = 0, layout = 0, unique = 0;
+    engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype, 0);
+    ASSERT_EQ(status, 0);
+    engine::CloseIndex(index, status);
+  }
+
+  engine::MemoryFiles files;
+  std::ostringstream output;
+};
+
+const std::vector<engine::NewField> kOneOfEach = {
+    {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}};
+
+TEST(SampleRecordTest, EachTypeGetsItsTypicalValue) {
+  EXPECT_EQ(SampleRecord(kOneOfEach), " " + std::string(20, 'X') + "      1.0019800101N          ");
+}
+
+TEST_F(CreateTest, KeyShapes) {
+  struct Case {
+    const char* key;
+    bool ok;
+    char type;
+    int length;
+    const char* problem;
+  };
+  for (const Case& c : {
+           Case{"NAME", true, 'C', 20, ""},
+           Case{"upper(name)+born", true, 'C', 28, ""},
+           Case{"LEFT(NAME,5)", true, 'C', 5, ""},
+           Case{"AMOUNT", true, 'N', 8, ""},
+           Case{"BORN", true, 'C', 8, ""},
+           Case{"OK", false, 'C', 0, "Index expression must result in character or numeric data."},
+           Case{"NAME = 'X'", false, 'C', 0, "Index expression must result in character or numeric data."},
+           Case{"NAMES", false, 'C', 0, "does not compile: Error in field name (106)"},
+           Case{"UPPER(NAME", false, 'C', 0, "does not compile"},
+           Case{"NAME+NAME+NAME+NAME+NAME+NAME", false, 'C', 0, "this one gives 120"},
+           Case{"   ", false, 'C', 0, "needs a key expression"},
+       }) {
+    KeyShape shape{'?', -1};
+    std::string problem;
+    EXPECT_EQ(CheckKey(kOneOfEach, c.key, shape, problem), c.ok) << c.key << ": " << problem;
+    if (c.ok) {
+      EXPECT_EQ(shape.type, c.type) << c.key;
+      EXPECT_EQ(shape.length, c.length) << c.key;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.key << ": " << problem;
+      EXPECT_EQ(shape.length, -1) << c.key;
+    }
+  }
+  EXPECT_FALSE(files.Has("SCRATCH.DBF"));
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(CreateTest, DialogueAsksForEverythingAndWritesTheDatabase) {
+  const int code = Run({}, "demo\nNAME,C,20\nAMOUNT,N,10,2\nAMOUNT,N,3\nBORN,D\nOK,L\nNOTES,M\n\nOK\nNAME\n");
+  EXPECT_EQ(code, 0) << output.str();
+  EXPECT_NE(output.str().find("There is a field named AMOUNT already."), std::string::npos);
+  EXPECT_NE(output.str().find("Index expression must result in character or numeric data."), std::string::npos);
+  EXPECT_NE(output.str().find("Created DEMO.DBF, DEMO.DBT and DEMO.NDX: 5 fields, 50 bytes a record"),
+            std::string::npos)
+      << output.str();
+  ASSERT_TRUE(files.Has("DEMO.DBF") && files.Has("DEMO.DBT") && files.Has("DEMO.NDX"));
+
+  std::int16_t data = 0, status = 0, type = 0, memo = 0, fields = 0, reclen = 0;
+  double count = -1;
+  std::string date;
+  engine::OpenData(data, status, "DEMO", type, 0);
+  ASSERT_EQ(status, 0);
+  engine::GetDataInfo(data, status, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(fields, 5);
+  EXPECT_EQ(reclen, 50);
+  EXPECT_EQ(memo, 1);
+  EXPECT_EQ(count, 0);
+  engine::CloseData(data, status, 0);
+
+  std::string expression;
+  std::int16_t keylen = 0, keytype = 0;
+  ReadIndex("DEMO", expression, keylen, keytype);
+  EXPECT_EQ(expression, "NAME");
+  EXPECT_EQ(keylen, 20);
+  EXPECT_EQ(keytype, 0);
+}
+
+TEST_F(CreateTest, CommandLineNeedsNoQuestions) {
+  EXPECT_EQ(Run({"parts", "NUM,N,6", "DESC,C,30", "--key", "NUM"}, ""), 0) << output.str();
+  EXPECT_FALSE(files.Has("PARTS.DBT"));
+  std::string expression;
+  std::int16_t keylen = 0, keytype = 0;
+  ReadIndex("PARTS", expression, keylen, keytype);
+  EXPECT_EQ(expression, "NUM");
+  EXPECT_EQ(keylen, 8);
+  EXPECT_NE(keytype, 0);
+}
+
+TEST_F(CreateTest, AKeyOnTheCommandLineThatFailsWritesNothing) {
+  EXPECT_EQ(Run({"parts", "NUM,N,6", "--key", "NUMBER"}, "NUM\n"), 1);
+  EXPECT_NE(output.str().find("Nothing was written."), std::string::npos);
+  EXPECT_FALSE(files.Has("PARTS.DBF"));
+  EXPECT_FALSE(files.Has("PARTS.NDX"));
+}
+
+TEST_F(CreateTest, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
+  files.Put("PARTS.DBF", std::string("old data"));
+  struct Case {
+    std::string answers;
+    int code;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"n\n", 1, false}, Case{"", 1, false}, Case{"whatever\n", 1, false},
+                        Case{"y\n", 0, true}}) {
+    files.Put("PARTS.DBF", std::string("old data"));
+    EXPECT_EQ(Run({"parts", "NUM,N,6", "--key", "NUM"}, c.answers), c.code) << c.answers;
+    EXPECT_NE(output.str().find("PARTS.DBF exists. Replace (y/n)? "), std::string::npos) << output.str();
+    const auto& bytes = files.Get("PARTS.DBF");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()) != "old data", c.replaced) << c.answers;
+    EXPECT_EQ(files.Has("PARTS.NDX"), c.replaced) << c.answers;
+  }
+}
+
+TEST_F(CreateTest, InputEndingEarlyWritesNothing) {
+  for (const char* input : {"", "demo\n", "demo\nNAME,C,10\n"}) {
+    EXPECT_EQ(Run({}, input), 1) << input;
+    EXPECT_NE(output.str().find("Nothing was written."), std::string::npos) << input;
+    EXPECT_FALSE(files.Has("DEMO.DBF")) << input;
+  }
+}
+
+TEST_F(CreateTest, BadNamesAndEmptyListsAreAskedAgain) {
+  EXPECT_EQ(Run({}, "much/too/long\nok\n\nV,C,4\n\nV\n"), 0) << output.str();
+  EXPECT_NE(output.str().find("A database name is 1 to 8 letters"), std::string::npos);
+  EXPECT_NE(output.str().find("A database needs at least one field."), std::string::npos);
+  EXPECT_TRUE(files.Has("OK.DBF"));
+}
+
+TEST(ReadArgumentsTest, Refusals) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;
+  };
+  for (const Case& c : {
+           Case{{"--key"}, "--key needs a key expression."},
+           Case{{"demo", "--key", " "}, "--key needs a key expression."},
+           Case{{"--replace"}, "Unknown option --replace."},
+           Case{{"demo/x"}, "A database name is"},
+           Case{{"demo", "A,C,300"}, "1 to 254 characters wide"},
+           Case{{"demo", "A,C,3", "a,N,3"}, "There is a field named A already."},
+       }) {
+    CreateRequest request;
+    request.name = "KEPT";
+    std::string problem;
+    EXPECT_FALSE(ReadArguments(c.args, request, problem)) << c.problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_EQ(request.name, "KEPT");
+  }
+}
+
+}  // namespace
+}  // namespace tools

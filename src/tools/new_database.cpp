@@ -1,0 +1,191 @@
+// Checks the key expression of a new database and writes its files; see
+// new_database.h.
+#include "tools/new_database.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/fields.h"
+#include "engine/fileio.h"
+#include "engine/memfiles.h"
+#include "tools/field_list.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::int16_t kOk = 0;
+constexpr std::int16_t kFileExists = 80;
+constexpr std::int16_t kDirect = 0;
+constexpr std::int16_t kCreateIndex = 1;         // fails when the file exists
+constexpr std::int16_t kCreateIndexReplace = 2;  // replaces it
+constexpr std::int16_t kIndexLayout = 3;          // dBASE III
+constexpr std::int16_t kNumericKeyLength = 10;    // asked for; the engine stores 8 bytes
+constexpr std::int16_t kNumericKeyType = -1;
+constexpr int kNumericKeyBytes = 8;
+
+const char* const kScratchName = "SCRATCH";
+
+// The number 1 written at the field's width with its decimals.
+std::string SampleNumber(const engine::NewField& field) {
+  std::string text = "1";
+  if (field.decimals > 0) text += "." + std::string(static_cast<std::size_t>(field.decimals), '0');
+  if (text.size() > static_cast<std::size_t>(field.width)) text = "1";
+  return std::string(static_cast<std::size_t>(field.width) - text.size(), ' ') + text;
+}
+
+std::string SampleValue(const engine::NewField& field) {
+  const auto width = static_cast<std::size_t>(field.width);
+  switch (field.type) {
+    case 'C': return std::string(width, 'X');
+    case 'N': return SampleNumber(field);
+    case 'D': return "19800101";
+    case 'L': return "N";
+    default: return std::string(width, ' ');
+  }
+}
+
+std::string EngineMessage(std::int16_t status) {
+  std::string text;
+  engine::ErrorText(status, text);
+  return text + " (" + std::to_string(status) + ")";
+}
+
+std::string FileName(const std::string& name, const char* ext) {
+  std::string path;
+  engine::NormaliseFileName(name, ext, path);
+  return path;
+}
+
+// Runs `work` with the engine's files in memory, then puts the previous
+// file system back.
+template <typename Work>
+void InMemory(Work&& work) {
+  engine::FileSystem* previous = &engine::Files();
+  engine::MemoryFiles scratch;
+  engine::SetFiles(&scratch);
+  work();
+  engine::SetFiles(previous);
+}
+
+// Compiles the key against the open scratch file and measures the key of
+// the sample record.
+bool MeasureKey(std::int16_t data, const std::vector<engine::NewField>& fields, const std::string& key,
+                KeyShape& shape, std::string& problem) {
+  std::int16_t status = kOk;
+  std::string code, type;
+  engine::CompileExpression(data, status, key, code, type);
+  if (status != kOk || type == "E") {
+    problem = "The key expression does not compile: " + EngineMessage(status) + ".";
+    return false;
+  }
+  if (type != "C" && type != "N") {
+    problem = "Index expression must result in character or numeric data.";
+    return false;
+  }
+  std::string result;
+  engine::EvaluateExpression(status, code, 1.0, SampleRecord(fields), result);
+  if (status != kOk) {
+    problem = "The key expression cannot be computed: " + EngineMessage(status) + ".";
+    return false;
+  }
+  if (type == "N") {
+    shape = KeyShape{'N', kNumericKeyBytes};
+    return true;
+  }
+  if (result.empty() || result.size() > static_cast<std::size_t>(kMaxKeyLength)) {
+    problem = "A key is 1 to " + std::to_string(kMaxKeyLength) + " characters long; this one gives " +
+              std::to_string(result.size()) + ".";
+    return false;
+  }
+  shape = KeyShape{'C', static_cast<int>(result.size())};
+  return true;
+}
+
+void RemoveFiles(const std::vector<std::string>& names) {
+  for (const std::string& name : names) engine::Files().Remove(name);
+}
+
+std::int16_t CreateIndex(const std::string& name, const std::string& key, const KeyShape& shape, bool replace) {
+  std::int16_t index = 0, status = kOk, layout = kIndexLayout, unique = 0;
+  std::string expression = key;
+  std::int16_t keylen = shape.type == 'N' ? kNumericKeyLength : static_cast<std::int16_t>(shape.length);
+  std::int16_t keytype = shape.type == 'N' ? kNumericKeyType : 0;
+  engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype,
+                    replace ? kCreateIndexReplace : kCreateIndex);
+  if (status != kOk) return status;
+  engine::CloseIndex(index, status);
+  return status;
+}
+
+}  // namespace
+
+std::string SampleRecord(const std::vector<engine::NewField>& fields) {
+  std::string record = " ";
+  for (const engine::NewField& field : fields) record += SampleValue(field);
+  return record;
+}
+
+bool CheckKey(const std::vector<engine::NewField>& fields, const std::string& key, KeyShape& shape,
+              std::string& problem) {
+  const auto first = key.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    problem = "The index needs a key expression (for example a field name).";
+    return false;
+  }
+  if (key.size() > static_cast<std::size_t>(kMaxKeyExpression)) {
+    problem = "A key expression is at most " + std::to_string(kMaxKeyExpression) + " characters long.";
+    return false;
+  }
+  bool ok = false;
+  InMemory([&] {
+    const std::int16_t created = engine::CreateDataFile(kScratchName, fields);
+    if (created != kOk) {
+      problem = "The fields cannot make a data file: " + EngineMessage(created) + ".";
+      return;
+    }
+    std::int16_t data = 0, status = kOk, type = 0;
+    engine::OpenData(data, status, kScratchName, type, kDirect);
+    if (status != kOk) {
+      problem = "The fields cannot make a data file: " + EngineMessage(status) + ".";
+      return;
+    }
+    ok = MeasureKey(data, fields, key, shape, problem);
+    engine::CloseData(data, status, kDirect);
+  });
+  return ok;
+}
+
+std::vector<std::string> ExistingFiles(const std::string& name, const std::vector<engine::NewField>& fields) {
+  std::vector<std::string> names = {FileName(name, ".DBF"), FileName(name, ".NDX")};
+  if (HasMemo(fields)) names.push_back(FileName(name, ".DBT"));
+  std::vector<std::string> existing;
+  for (const std::string& file : names) {
+    bool exists = false;
+    if (engine::Files().Exists(file, exists) == kOk && exists) existing.push_back(file);
+  }
+  return existing;
+}
+
+std::int16_t WriteDatabase(const std::string& name, const std::vector<engine::NewField>& fields,
+                           const std::string& key, const KeyShape& shape, bool replace, std::string& problem) {
+  if (!replace && !ExistingFiles(name, fields).empty()) {
+    problem = "The database " + name + " exists already.";
+    return kFileExists;
+  }
+  std::int16_t status = engine::CreateDataFile(name, fields, replace);
+  if (status != kOk) {
+    problem = "The data file cannot be written: " + EngineMessage(status) + ".";
+    return status;
+  }
+  status = CreateIndex(name, key, shape, replace);
+  if (status != kOk) {
+    problem = "The index cannot be written: " + EngineMessage(status) + ".";
+    std::vector<std::string> made = {FileName(name, ".DBF")};
+    if (HasMemo(fields)) made.push_back(FileName(name, ".DBT"));
+    RemoveFiles(made);
+  }
+  return status;
+}
+
+}  // namespace tools
