@@ -14,8 +14,10 @@ namespace shell::testing {
 
 class RecordingBackend final : public platform::Backend {
  public:
-  // The screen as shown before each key read, in order, and as shown last.
+  // The screen as shown before each key read and before each wait (pauses),
+  // in order, and as shown last.
   std::vector<platform::Screen> at_key;
+  std::vector<platform::Screen> at_wait;
   platform::Screen shown;
 
   void Present(const platform::Screen& s) override { shown = s; }
@@ -25,7 +27,10 @@ class RecordingBackend final : public platform::Backend {
     at_key.push_back(shown);
     return inner().ReadKey();
   }
-  bool WaitKey(int ms) override { return inner().WaitKey(ms); }
+  bool WaitKey(int ms) override {
+    at_wait.push_back(shown);
+    return inner().WaitKey(ms);
+  }
   std::uint8_t ShiftState() override { return inner().ShiftState(); }
   platform::DateTime Now() override { return inner().Now(); }
   std::int64_t Milliseconds() override { return inner().Milliseconds(); }
