@@ -180,6 +180,7 @@ bool InstallFile(const FileEntry& entry, const std::string& path, PackStatus& st
   const std::string source(entry.source);
   const std::string target = path + "\\" + std::string(entry.target);
   ScrollUpx(4, 2, 78, 18, 22);
+  show_screen();
   bool done = false;
   if (entry.method == kCopyAsIs) {
     PrintStrXY(5, kMessageRow, "Copying " + source + " to " + target, kMessageColour);
@@ -190,6 +191,7 @@ bool InstallFile(const FileEntry& entry, const std::string& path, PackStatus& st
     if (status != PackStatus::kOk) return false;
   }
   PrintStrXY(kResultColumn, kMessageRow, done ? "COMPLETE!" : "FAILED!", kMessageColour);
+  show_screen();
   return done;
 }
 

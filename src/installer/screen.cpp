@@ -200,9 +200,8 @@ void cls() {
 }
 
 void get_key(int& character, int& scan) {
-  platform::Backend& backend = platform::Current();
-  backend.Present(platform::screen);
-  const std::string key = backend.ReadKey();
+  show_screen();
+  const std::string key = platform::Current().ReadKey();
   if (platform::keys::IsExtended(key)) {
     character = 0;
     scan = static_cast<std::uint8_t>(key[1]);
@@ -211,6 +210,8 @@ void get_key(int& character, int& scan) {
     scan = 0;
   }
 }
+
+void show_screen() { platform::Current().Present(platform::screen); }
 
 void move_scr_mem(const std::uint8_t* source, std::uint8_t* target, std::size_t count) {
   std::memmove(target, source, count);

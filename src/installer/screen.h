@@ -108,6 +108,8 @@ void ScrollUpx(int n, int left, int right, int top, int bottom);
 
 // One key: the character, or 0 and the scan code for an extended key. The screen is shown first.
 void get_key(int& character, int& scan);
+// Shows video memory as it stands now (for progress that no key read follows).
+void show_screen();
 // Copies count bytes of video memory (or of window copies) from source to target.
 void move_scr_mem(const std::uint8_t* source, std::uint8_t* target, std::size_t count);
 
