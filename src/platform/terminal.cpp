@@ -468,7 +468,7 @@ void RestoreAtExit() { LeaveTerminalModes(); }
 
 bool CheckTerminal(std::string& message) {
   if (isatty(kIn) && isatty(kOut)) return true;
-  message = "ravel needs a terminal: standard input and output must not be redirected";
+  message = "This program needs a terminal: standard input and output must not be redirected";
   return false;
 }
 

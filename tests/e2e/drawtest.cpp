@@ -1,7 +1,9 @@
 // A small program that draws known cells through the console and the
 // terminal backend, for the terminal tests: frames, the 16 foregrounds,
 // the 16 backgrounds (8-15 set bit 7), a blinking text, and the last key
-// read shown in hex on row 24. q ends it, as does SIGTERM (through the
+// read shown in hex on row 24. s runs the DOS shell's command interpreter
+// and n a program that does not exist, each showing the result on row 23.
+// q ends it, as does SIGTERM (through the
 // same exit path). "drawtest message" prints a message as a fatal error
 // does and ends at once.
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "console/console.h"
 #include "platform/backend.h"
+#include "platform/environment.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -42,6 +45,11 @@ void ShowKey(const std::string& key) {
   console::PutTextAttr(hex, 0, 24, 1, 0x07);
 }
 
+void RunShell(const std::string& program) {
+  const int status = platform::Current().RunShell(program, " Type EXIT to Return to RAVEL ");
+  console::PutTextAttr("SHELL " + std::to_string(status) + "   ", 0, 23, 1, 0x07);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +71,8 @@ int main(int argc, char** argv) {
     const std::string key = console::ReadKey();
     if (platform::QuitRequested() || key == "q") break;
     ShowKey(key);
+    if (key == "s") RunShell(platform::ShellProgram());
+    if (key == "n") RunShell("/nonexistent/shell");
   }
   console::SetColor(7, 0);
   console::ClearScreen();

@@ -125,6 +125,23 @@ class TerminalTest(unittest.TestCase):
             t.key("q")
             self.assertEqual(t.wait_exit(), 0)
 
+    def test_shell_runs_in_the_foreground_and_comes_back(self):
+        with drawtest(env={"COMSPEC": "/bin/sh", "PS1": "$ "}) as t:
+            t.wait_text("READY")
+            t.key("s")
+            t.wait(lambda: not t.alternate and t.contains("Type EXIT to Return to RAVEL"),
+                   what="the banner on the main screen")
+            self.assertTrue(t.restored())
+            t.type("echo from-the-shell\rexit\r")
+            t.wait_text("SHELL 0", row=23)
+            self.assertTrue(t.alternate)
+            self.assertEqual(t.text(2, 2, 1), "┌")  # repainted whole
+            self.assertEqual(t.text(25, 1, 5), "READY")
+            t.key("n")
+            t.wait_text("SHELL 2", row=23)
+            t.key("q")
+            self.assertEqual(t.wait_exit(), 0)
+
     def test_last_message_stays_after_exit(self):
         with term.Terminal([term.program("drawtest"), "message"]) as t:
             self.assertEqual(t.wait_exit(), 1)
