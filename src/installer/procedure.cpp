@@ -3,13 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 
-#include "installer/dospath.h"
 #include "installer/screen.h"
 #include "installer/windows.h"
 #include "platform/backend.h"
+#include "platform/dosnames.h"
 
 namespace ravel::installer {
 
@@ -72,7 +71,8 @@ struct OpenPair {
 bool OpenBoth(const std::string& source, const std::string& target, OpenPair& pair) {
   std::string source_path;
   std::string target_path;
-  if (!HostPath(source, source_path) || !HostPath(target, target_path)) return false;
+  if (platform::ResolveExisting(source, source_path) != 0) return false;
+  if (platform::ResolveForCreate(target, target_path) != 0) return false;
   pair.source = std::fopen(source_path.c_str(), "rb");
   if (pair.source == nullptr) return false;
   struct stat source_status {};
@@ -160,19 +160,26 @@ void Append(EditField& field, int character) {
   ++field.cursor;
 }
 
-// Every prefix of the path that ends before a separator, then the whole path, is made a directory;
-// failures of the prefixes do not matter (they exist already, or are the drive).
-bool MakeEveryLevel(const std::string& path) {
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    if (path[i] != '\\' && path[i] != '/') continue;
-    std::string level;
-    if (HostPath(path.substr(0, i), level)) mkdir(level.c_str(), 0777);
-  }
-  std::string whole;
-  if (!HostPath(path, whole)) return false;
-  if (mkdir(whole.c_str(), 0777) == 0) return true;
+bool IsFolder(const std::string& path) {
+  std::string host;
   struct stat status {};
-  return errno == EEXIST && stat(whole.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return platform::ResolveExisting(path, host) == 0 && stat(host.c_str(), &status) == 0 &&
+         S_ISDIR(status.st_mode);
+}
+
+// Every prefix of the path that ends before a separator, then the whole path, is made a directory;
+// failures do not matter on the way (the level exists already, or is the drive): what counts is
+// whether the whole path is a directory at the end.
+bool MakeEveryLevel(const std::string& path) {
+  const auto make = [](const std::string& level) {
+    std::string host;
+    if (platform::ResolveForCreate(level, host) == 0) mkdir(host.c_str(), 0777);
+  };
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (path[i] == '\\' || path[i] == '/') make(path.substr(0, i));
+  }
+  make(path);
+  return IsFolder(path);
 }
 
 // Copies or unpacks one file and reports it on the message row. False when it failed.
@@ -225,8 +232,7 @@ std::string IO_EditString(int x, int y, const std::string& default_text) {
 
 int IO_DirectoryExists(const std::string& path) {
   std::string host;
-  struct stat status {};
-  return HostPath(path, host) && stat(host.c_str(), &status) == 0 ? 1 : 0;
+  return platform::ResolveExisting(path, host) == 0 ? 1 : 0;
 }
 
 int IO_MakeDir(const std::string& path) {

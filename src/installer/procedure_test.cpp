@@ -167,6 +167,23 @@ TEST_F(ProcedureTest, LinuxPathsWorkAsTyped) {
   ExpectInstalled(target, 10);
 }
 
+TEST_F(ProcedureTest, PathEndingWithABackslashIsAccepted) {
+  platform::ScriptKeys(Path("C:\\NEW\\") + "y" + "x");
+  EXPECT_EQ(InstallProg(), 0);
+  ExpectInstalled(home_ / "NEW", 10);
+}
+
+TEST_F(ProcedureTest, FolderThatCannotBeMadeAsksForThePathAgain) {
+  WriteAll(home_ / "FILE", "a file");
+  testing::RecordingBackend recorder;
+  platform::ScriptKeys(Path("C:\\FILE\\SUB") + "y" + "\x1b");
+  EXPECT_EQ(InstallProg(), -1);
+  const platform::Screen& again = recorder.shown.back();
+  EXPECT_EQ(TextIn(again, 19, 16, 48), "Error Creating Directory                        ");
+  EXPECT_EQ(TextIn(again, 14, 25, 9), "C:\\RAVEL ");
+  EXPECT_EQ(ReadAll(home_ / "FILE"), "a file");
+}
+
 TEST_F(ProcedureTest, PlainFileCountsAsAnExistingFolder) {
   WriteAll(home_ / "RAVEL", "a file");
   platform::ScriptKeys("\rx");
