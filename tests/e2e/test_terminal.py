@@ -6,6 +6,7 @@ normal exit, SIGTERM, a fatal signal, and with the last message visible."""
 import signal
 import sys
 import tempfile
+import termios
 import unittest
 
 import term
@@ -81,9 +82,15 @@ class TerminalTest(unittest.TestCase):
         cases = [("F1", "00 3B"), ("F10", "00 44"), ("Up", "00 48"), ("PgDn", "00 51"),
                  ("Ctrl+Left", "00 73"), ("Ctrl+PgUp", "00 84"), ("Shift+Tab", "00 0F"),
                  ("Alt+X", "00 2D"), ("Enter", "0D"), ("Backspace", "08"), ("Esc", "1B"),
-                 ("Ctrl+C", "03"), ("Ctrl+S", "13"), ("Ctrl+Z", "1A")]
+                 ("Ctrl+C", "03"), ("Ctrl+S", "13"), ("Ctrl+Z", "1A"), ("Ctrl+J", "0A"),
+                 ("Ctrl+V", "16")]
         with drawtest() as t:
             t.wait_text("READY")
+            iflag, _oflag, _cflag, lflag = termios.tcgetattr(t.slave)[:4]
+            for flag in (termios.ECHO, termios.ICANON, termios.ISIG, termios.IEXTEN):
+                self.assertFalse(lflag & flag, flag)
+            for flag in (termios.ICRNL, termios.IXON):
+                self.assertFalse(iflag & flag, flag)
             for name, shown in cases:
                 t.key(name)
                 t.wait_text("KEY " + shown + " ", row=24)
