@@ -1,0 +1,135 @@
+// Index speed: builds a 1,000,000-key index on a 10-byte character key in
+// random order with AddKey (mode 6), steps through it once and makes
+// 100,000 random exact seeks, first with the default 64 KB pool and then
+// with a pool large enough to hold the tree. Each figure is printed next to
+// its floor measured in the same run: a plain in-memory sort of the same
+// keys for the build, a binary search in the sorted keys for the seeks.
+//
+// Usage: index_bench [keys] [seeks]; works in a fresh folder under /tmp.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/index.h"
+#include "engine/pool.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Key = std::array<char, 10>;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<Key> RandomKeys(std::size_t count) {
+  std::mt19937_64 random(20240315);
+  const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::vector<Key> keys(count);
+  for (Key& k : keys) {
+    for (char& c : k) c = alphabet[random() % 36];
+  }
+  return keys;
+}
+
+std::string Text(const Key& k) { return std::string(k.data(), k.size()); }
+
+void Fail(const char* what, std::int16_t status) {
+  std::fprintf(stderr, "%s failed with status %d\n", what, status);
+  std::exit(1);
+}
+
+struct Figures {
+  double build = 0;
+  double step = 0;
+  double seek = 0;
+};
+
+// One run of build, step and seek with the pool the environment asks for.
+Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& probes) {
+  engine::pool::ResetPoolForTests();
+  engine::ResetIndexesForTests();
+  Figures f;
+  std::int16_t h = 0, status = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 6;
+  std::string expr = "KEY";
+  engine::OpenIndex(h, status, "BENCH.NDX", layout, unique, expr, keylen, keytype, mode);
+  if (status != 0) Fail("OpenIndex", status);
+
+  auto start = Clock::now();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    engine::AddKey(h, status, Text(keys[i]), static_cast<double>(i + 1));
+    if (status != 0) Fail("AddKey", status);
+  }
+  engine::CloseIndex(h, status);
+  if (status != 0) Fail("CloseIndex", status);
+  f.build = SecondsSince(start);
+
+  mode = 4;
+  engine::OpenIndex(h, status, "BENCH.NDX", layout, unique, expr, keylen, keytype, mode);
+  if (status != 0) Fail("OpenIndex", status);
+  std::string key;
+  double recno = 0;
+  std::size_t seen = 0;
+  start = Clock::now();
+  for (engine::SeekIndex(h, status, key, recno, -2); status == 0; engine::SeekIndex(h, status, key, recno, 1)) ++seen;
+  f.step = SecondsSince(start);
+  if (seen != keys.size()) Fail("stepping", static_cast<std::int16_t>(-1));
+
+  start = Clock::now();
+  for (std::size_t p : probes) {
+    key = Text(keys[p]);
+    engine::SeekIndex(h, status, key, recno, 0);
+    if (status != 0) Fail("SeekIndex", status);
+  }
+  f.seek = SecondsSince(start);
+  engine::CloseIndex(h, status);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const std::size_t seeks = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+  char folder[] = "/tmp/ravel_index_bench_XXXXXX";
+  if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 1;
+
+  const std::vector<Key> keys = RandomKeys(count);
+  std::mt19937_64 random(7);
+  std::vector<std::size_t> probes(seeks);
+  for (std::size_t& p : probes) p = random() % count;
+
+  std::vector<Key> sorted = keys;
+  auto start = Clock::now();
+  std::sort(sorted.begin(), sorted.end());
+  const double sort = SecondsSince(start);
+
+  start = Clock::now();
+  std::size_t found = 0;
+  for (std::size_t p : probes) found += std::binary_search(sorted.begin(), sorted.end(), keys[p]) ? 1 : 0;
+  const double search = SecondsSince(start);
+  if (found != seeks) return 1;
+
+  std::printf("%zu keys of 10 bytes, %zu exact seeks\n", count, seeks);
+  std::printf("floor: sort %.3f s, binary search %.4f s\n", sort, search);
+  ::unsetenv("DBPOOL");
+  const Figures small = RunIndex(keys, probes);
+  std::printf("pool 64 KB:  build %.3f s (%.1f x sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+              small.build, small.build / sort, small.step, small.seek, small.seek / search);
+  ::setenv("DBPOOL", "65536", 1);
+  const Figures large = RunIndex(keys, probes);
+  std::printf("pool 64 MB:  build %.3f s (%.1f x sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+              large.build, large.build / sort, large.step, large.seek, large.seek / search);
+  ::unlink("BENCH.NDX");
+  ::chdir("/");
+  ::rmdir(folder);
+  return 0;
+}
