@@ -83,7 +83,10 @@ def check_complete_install(work):
     make_distribution(dist)
     os.makedirs(home)
     with start(dist, home) as t:
+        # The menu's colours: highlight, normal, and a hot capital.
+        assert (t.attr(7, 11), t.attr(8, 11), t.attr(8, 14), t.attr(2, 2)) == (79, 48, 49, 23)
         open_path_prompt(t)
+        assert t.attr(14, 25) == 120 and t.attr(14, 79) == 120
         type_path(t, "C:\\NEST\\A\\B")
         question = "C:\\NEST\\A\\B Does not exist create it y/n ?"
         t.wait_text(question, row=MESSAGE_ROW)
