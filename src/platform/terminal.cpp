@@ -53,9 +53,10 @@ constexpr char kMouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
 
 termios saved_modes{};
 termios raw_modes{};
-volatile std::sig_atomic_t active = 0;       // raw mode and alternate screen are on
-volatile std::sig_atomic_t resized = 1;      // the size must be read again
-volatile std::sig_atomic_t repaint = 0;      // the terminal lost what it showed
+volatile std::sig_atomic_t active = 0;   // raw mode and alternate screen are on
+volatile std::sig_atomic_t resized = 1;  // the size must be read again
+volatile std::sig_atomic_t repaint = 0;  // the terminal lost what it showed
+volatile std::sig_atomic_t reenter_on_continue = 0;  // stopped while active
 
 void WriteRaw(const char* data, std::size_t length) {
   while (length > 0) {
@@ -69,7 +70,7 @@ void WriteRaw(const char* data, std::size_t length) {
 
 void WriteAll(const std::string& data) { WriteRaw(data.data(), data.size()); }
 
-// Async-signal-safe: only write and tcsetattr.
+// Both async-signal-safe: only write and tcsetattr.
 void LeaveTerminalModes() {
   if (!active) return;
   WriteRaw(kLeaveModes, sizeof kLeaveModes - 1);
@@ -84,15 +85,6 @@ void EnterTerminalModes() {
   repaint = 1;
 }
 
-void OnQuitSignal(int) { RequestQuit(); }
-void OnResize(int) { resized = 1; }
-
-void OnFatalSignal(int sig) {
-  LeaveTerminalModes();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
 void InstallHandler(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -101,26 +93,32 @@ void InstallHandler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
-// SIGTSTP: give the terminal back, then stop with the default action (the
-// signal is delivered again once this handler returns). SIGCONT: take the
-// terminal again and repaint everything.
-void OnStop(int) {
-  const bool was_active = active != 0;
+void OnQuitSignal(int) { RequestQuit(); }
+void OnResize(int) { resized = 1; }
+
+// Installed with SA_RESETHAND: raising the signal again ends the process
+// the default way, after the terminal has been given back.
+void OnFatalSignal(int sig) {
   LeaveTerminalModes();
-  if (was_active) repaint = 2;  // re-enter on SIGCONT
+  raise(sig);
+}
+
+// SIGTSTP: give the terminal back, then stop with the default action (the
+// signal raised here is delivered once this handler returns).
+void OnStop(int) {
+  if (active) reenter_on_continue = 1;
+  LeaveTerminalModes();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
 }
 
-void OnContinue(int);
-
-void InstallStopHandlers() {
-  InstallHandler(SIGTSTP, OnStop, 0);
-  InstallHandler(SIGCONT, OnContinue, 0);
-}
-
+// SIGCONT: take the terminal again, repaint everything, and be ready for
+// the next stop.
 void OnContinue(int) {
-  if (repaint == 2) EnterTerminalModes();
+  if (reenter_on_continue) {
+    reenter_on_continue = 0;
+    EnterTerminalModes();
+  }
   resized = 1;
   InstallHandler(SIGTSTP, OnStop, 0);
 }
@@ -132,7 +130,8 @@ void InstallSignalHandlers() {
   for (int sig : kQuitSignals) InstallHandler(sig, OnQuitSignal, 0);  // no SA_RESTART: waits wake up
   for (int sig : kFatalSignals) InstallHandler(sig, OnFatalSignal, SA_RESETHAND);
   InstallHandler(SIGWINCH, OnResize, 0);
-  InstallStopHandlers();
+  InstallHandler(SIGTSTP, OnStop, 0);
+  InstallHandler(SIGCONT, OnContinue, 0);
 }
 
 void RestoreDefaultSignals() {
