@@ -1,7 +1,6 @@
 // The engine's interface rules shared by every operation: the status texts
-// and ErrorText, the file-name rule, and the conversion of number arguments.
+// and ErrorText, and the file-name rule.
 #include <array>
-#include <cmath>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -151,14 +150,6 @@ std::int16_t NormaliseFileName(const std::string& name, const char* ext, std::st
   }
   out = std::move(result);
   return kOk;
-}
-
-bool ToWholeNumber(double number, std::int64_t& out) {
-  if (std::isnan(number)) return false;
-  const double whole = std::trunc(number);
-  if (whole < -2147483648.0 || whole > 2147483647.0) return false;
-  out = static_cast<std::int64_t>(whole);
-  return true;
 }
 
 }  // namespace engine

@@ -24,7 +24,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/fileio.h"
@@ -70,6 +69,59 @@ struct SlotCache {
   int window = 1;
 };
 
+// Which buffer holds block b of slot s: open addressing with linear
+// probing over a table at least twice as large as the pool, keyed by
+// s << 32 | b (never all ones, since slots stay below 0xFFFF).
+class BlockIndex {
+ public:
+  void Reset(std::size_t buffers) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * buffers) capacity *= 2;
+    keys_.assign(capacity, kEmpty);
+    values_.assign(capacity, -1);
+    mask_ = capacity - 1;
+  }
+  int Find(std::uint64_t key) const {
+    for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == kEmpty) return -1;
+    }
+  }
+  void Insert(std::uint64_t key, int value) {
+    std::size_t i = Home(key);
+    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask_;
+    keys_[i] = key;
+    values_[i] = value;
+  }
+  // Removes `key`, moving later entries of its probe run back into the gap.
+  void Erase(std::uint64_t key) {
+    std::size_t gap = Home(key);
+    while (keys_[gap] != key) {
+      if (keys_[gap] == kEmpty) return;
+      gap = (gap + 1) & mask_;
+    }
+    for (std::size_t next = (gap + 1) & mask_; keys_[next] != kEmpty; next = (next + 1) & mask_) {
+      const std::size_t home = Home(keys_[next]);
+      // The entry may fill the gap unless its home lies after the gap.
+      const bool movable = gap <= next ? (home <= gap || home > next) : (home <= gap && home > next);
+      if (!movable) continue;
+      keys_[gap] = keys_[next];
+      values_[gap] = values_[next];
+      gap = next;
+    }
+    keys_[gap] = kEmpty;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~0ull;
+  std::size_t Home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<int> values_;
+  std::size_t mask_ = 0;
+};
+
 struct PoolState {
   bool created = false;
   std::unique_ptr<std::uint8_t[]> memory;
@@ -77,7 +129,7 @@ struct PoolState {
   std::vector<Buffer> buffers;
   std::vector<Slot> slots;
   std::vector<SlotCache> slotCache;
-  std::unordered_map<std::uint64_t, int> where;  // (slot, block) -> buffer
+  BlockIndex where;
   int clock = 0;
 };
 
@@ -182,7 +234,7 @@ std::int16_t CreatePool() {
   g_pool.buffers.assign(static_cast<std::size_t>(bufferCount), Buffer{});
   g_pool.slots.assign(static_cast<std::size_t>(slotCount), Slot{});
   g_pool.slotCache.assign(static_cast<std::size_t>(slotCount), SlotCache{});
-  g_pool.where.clear();
+  g_pool.where.Reset(static_cast<std::size_t>(bufferCount));
   g_pool.ownBuffers = ownBuffers;
   for (int i = 0; i < ownBuffers; ++i) g_pool.buffers[static_cast<std::size_t>(i)].reserved = true;
   g_pool.buffers[0].run = static_cast<std::uint16_t>(ownBuffers);
@@ -203,7 +255,7 @@ Slot* SlotOf(std::int16_t slot) {
 // Forgets what buffer i holds (its bytes are not written).
 void Forget(int i) {
   Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
-  if (b.owner != 0) g_pool.where.erase(Key(b.owner, b.block));
+  if (b.owner != 0) g_pool.where.Erase(Key(b.owner, b.block));
   b.owner = 0;
   b.block = kNoBlock;
   b.changed = false;
@@ -283,20 +335,26 @@ std::int16_t TakeBuffers(std::int16_t slot, std::uint32_t block, int count, int&
     b.owner = slot;
     b.block = block + static_cast<std::uint32_t>(k);
     b.referenced = true;
-    g_pool.where[Key(slot, b.block)] = i;
+    g_pool.where.Insert(Key(slot, b.block), i);
   }
   g_pool.clock = (first + count) % BufferTotal();
   return kOk;
 }
 
+bool Holds(int i, std::int16_t slot, std::uint32_t block) {
+  if (i < 0 || i >= BufferTotal()) return false;
+  const Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+  return b.owner == slot && b.block == block;
+}
+
+// The buffer holding `block` of `slot`, or -1. A sequential reader finds its
+// next block in the buffer after the last one it used (read-ahead fills
+// neighbouring buffers).
 int FindBuffer(std::int16_t slot, std::uint32_t block) {
-  const SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
-  if (cache.current >= 0) {
-    const Buffer& b = g_pool.buffers[static_cast<std::size_t>(cache.current)];
-    if (b.owner == slot && b.block == block) return cache.current;
-  }
-  const auto it = g_pool.where.find(Key(slot, block));
-  return it == g_pool.where.end() ? -1 : it->second;
+  const int current = g_pool.slotCache[static_cast<std::size_t>(slot - 1)].current;
+  if (Holds(current, slot, block)) return current;
+  if (Holds(current + 1, slot, block)) return current + 1;
+  return g_pool.where.Find(Key(slot, block));
 }
 
 // How many blocks to read on a miss of `block`: one, or for a reader moving
@@ -312,7 +370,7 @@ int ReadAheadLength(std::int16_t slot, std::uint32_t block) {
   int n = std::min({cache.window * 2, kMaxReadAhead, std::max(1, cacheable / 4)});
   n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), kNoBlock - block));
   for (int k = 1; k < n; ++k) {
-    if (g_pool.where.count(Key(slot, block + static_cast<std::uint32_t>(k))) != 0) return k;
+    if (g_pool.where.Find(Key(slot, block + static_cast<std::uint32_t>(k))) >= 0) return k;
   }
   return n;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/fileio.h"
 #include "engine/memfiles.h"
@@ -364,6 +365,43 @@ TEST_F(PoolTest, ReleasingASlotForgetsItsBlocks) {
   ASSERT_EQ(files_.Open("B.NDX", SlotAt(again).fd), kOk);
   ASSERT_EQ(ReadBlock(again, 0, data), kOk);
   EXPECT_EQ(data[0], 'b');
+}
+
+TEST_F(PoolTest, RandomReadsAndWritesOfSeveralFilesMatchAModel) {
+  ::setenv("DBPOOL", "8", 1);
+  constexpr int kFiles = 3;
+  constexpr int kBlocks = 40;
+  std::vector<MemoryFiles::Bytes> model;
+  std::vector<std::int16_t> slots;
+  for (int f = 0; f < kFiles; ++f) {
+    const std::string name = "F" + std::to_string(f) + ".NDX";
+    PutFile(name, kBlocks);
+    model.push_back(files_.Get(name));
+    slots.push_back(OpenSlot(name, f != 0));
+  }
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  for (int step = 0; step < 5000; ++step) {
+    const auto f = static_cast<int>(next(kFiles));
+    // Mostly forward runs (read-ahead) mixed with jumps.
+    const std::uint32_t block = next(4) == 0 ? next(kBlocks) : static_cast<std::uint32_t>(step % kBlocks);
+    std::uint8_t* data = nullptr;
+    ASSERT_EQ(ReadBlock(slots[f], block, data), kOk);
+    ASSERT_EQ(std::memcmp(data, model[f].data() + block * kBlockSize, kBlockSize), 0) << step;
+    if (next(3) == 0) {
+      const std::size_t at = next(kBlockSize);
+      data[at] = static_cast<std::uint8_t>(step);
+      model[f][block * kBlockSize + at] = static_cast<std::uint8_t>(step);
+      ASSERT_EQ(WriteBlock(slots[f], block, data), kOk);
+    }
+  }
+  for (int f = 0; f < kFiles; ++f) {
+    ASSERT_EQ(FlushSlot(slots[f], true), kOk);
+    EXPECT_EQ(files_.Get("F" + std::to_string(f) + ".NDX"), model[f]) << f;
+  }
 }
 
 }  // namespace
