@@ -288,7 +288,9 @@ void OpenData(std::int16_t& handle, std::int16_t& status, const std::string& nam
     std::int16_t code = pool::EnsurePool();
     std::string path;
     if (code == kOk) code = NormaliseFileName(name, ".DBF", path);
-    if (code == kOk && (mode < 0 || mode > 7)) code = kBadMode;
+    // Modes 1 to 3 (and 5 to 7) would create a new file, which this engine
+    // does not do (see CreateDataFile).
+    if (code == kOk && (mode < 0 || mode > 7 || (mode & 3) != 0)) code = kBadMode;
     std::int16_t slot = 0;
     if (code == kOk) code = pool::TakeSlot(Kind::kData, slot);
     if (code != kOk) return code;

@@ -108,7 +108,8 @@ TEST_F(InterfaceTest, FailuresBeforeASlotIsTakenLeaveTheHandleAlone) {
     std::int16_t mode;
     std::int16_t status;
   };
-  for (const Case& c : {Case{"people", 8, kBadMode}, Case{"people", -1, kBadMode}, Case{"", 0, kBadFileName},
+  for (const Case& c : {Case{"people", 8, kBadMode}, Case{"people", -1, kBadMode}, Case{"people", 1, kBadMode},
+                        Case{"people", 6, kBadMode}, Case{"", 0, kBadFileName},
                         Case{std::string(127, 'p'), 0, kBadFileName}}) {
     std::int16_t handle = 7, status = 0, type = 0;
     OpenData(handle, status, c.name, type, c.mode);

@@ -70,6 +70,17 @@ TEST_F(PoolTest, PoolSizeFollowsDbpool) {
   }
 }
 
+TEST_F(PoolTest, DbheapLeavesMemoryToTheProgram) {
+  // Keeping more than the machine has leaves the pool its smallest size.
+  ::setenv("DBHEAP", "4000000000", 1);
+  ASSERT_EQ(EnsurePool(), kOk);
+  EXPECT_EQ(BufferCount(), 16);
+  ResetPoolForTests();
+  ::setenv("DBHEAP", "0", 1);
+  ASSERT_EQ(EnsurePool(), kOk);
+  EXPECT_EQ(BufferCount(), 128);
+}
+
 TEST_F(PoolTest, SlotsFollowDbfiles) {
   struct Case {
     const char* dbfiles;

@@ -1,0 +1,117 @@
+#include "engine/fileio.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "engine/memfiles.h"
+#include "engine/status.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DosErrorTest, EachErrnoMapsToItsDosNumber) {
+  struct Case {
+    int err;
+    bool writing;
+    std::int16_t code;
+  };
+  for (const Case& c : {Case{ENOENT, false, kFileNotFound}, Case{ENOTDIR, false, kPathNotFound},
+                        Case{EMFILE, false, kTooManyOpenFiles}, Case{ENFILE, true, kTooManyOpenFiles},
+                        Case{EACCES, false, kAccessDenied}, Case{EPERM, true, kAccessDenied},
+                        Case{EROFS, true, kAccessDenied}, Case{EISDIR, false, kAccessDenied},
+                        Case{EEXIST, true, kFileExists}, Case{EIO, false, kReadFault}, Case{EIO, true, kWriteFault},
+                        Case{ENOSPC, true, kWriteFault}, Case{EFBIG, true, kWriteFault},
+                        Case{EINVAL, false, kGeneralFailure}, Case{EBADF, true, kGeneralFailure}}) {
+    EXPECT_EQ(DosError(c.err, c.writing, ""), c.code) << c.err;
+  }
+}
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ravel-fileio-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  fs::path folder_;
+};
+
+TEST_F(PosixFilesTest, OpenCreateReadWriteTruncateRemove) {
+  FileSystem& files = PosixFiles();
+  int fd = -1;
+  EXPECT_EQ(files.Open(Path("NONE.DBF"), fd), kFileNotFound);
+  EXPECT_EQ(files.Open(Path("NODIR/NONE.DBF"), fd), kPathNotFound);
+  EXPECT_EQ(files.Create(Path("NODIR/NEW.DBF"), false, fd), kPathNotFound);
+  EXPECT_EQ(files.Open(folder_.string(), fd), kAccessDenied);
+  EXPECT_EQ(files.Open(std::string("A\0B", 3), fd), kFileNotFound);
+
+  ASSERT_EQ(files.Create(Path("NEW.DBF"), true, fd), kOk);
+  const std::uint8_t bytes[] = {'a', 'b', 'c', 'd'};
+  ASSERT_EQ(files.Write(fd, 600, bytes, sizeof bytes), kOk);
+  std::uint64_t size = 0;
+  ASSERT_EQ(files.Size(fd, size), kOk);
+  EXPECT_EQ(size, 604u);
+  std::uint8_t in[8] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(files.Read(fd, 602, in, sizeof in, got), kOk);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(in[0], 'c');
+  ASSERT_EQ(files.Read(fd, 1000, in, sizeof in, got), kOk);
+  EXPECT_EQ(got, 0u);
+  ASSERT_EQ(files.Truncate(fd, 601), kOk);
+  ASSERT_EQ(files.Size(fd, size), kOk);
+  EXPECT_EQ(size, 601u);
+  ASSERT_EQ(files.Close(fd), kOk);
+
+  int again = -1;
+  EXPECT_EQ(files.Create(Path("NEW.DBF"), true, again), kFileExists);
+  bool exists = false;
+  ASSERT_EQ(files.Exists(Path("NEW.DBF"), exists), kOk);
+  EXPECT_TRUE(exists);
+  ASSERT_EQ(files.Exists(folder_.string(), exists), kOk);
+  EXPECT_FALSE(exists);
+  ASSERT_EQ(files.Create(Path("NEW.DBF"), false, again), kOk);  // emptied
+  ASSERT_EQ(files.Size(again, size), kOk);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(files.Close(again), kOk);
+  ASSERT_EQ(files.Remove(Path("NEW.DBF")), kOk);
+  EXPECT_EQ(files.Remove(Path("NEW.DBF")), kFileNotFound);
+  ASSERT_EQ(files.Exists(Path("NEW.DBF"), exists), kOk);
+  EXPECT_FALSE(exists);
+}
+
+TEST(FilesTest, TheEngineUsesTheInstalledFileSystem) {
+  MemoryFiles memory;
+  SetFiles(&memory);
+  EXPECT_EQ(&Files(), &memory);
+  SetFiles(nullptr);
+  EXPECT_EQ(&Files(), &PosixFiles());
+}
+
+TEST(MemoryFilesTest, TheNthCallOfAKindFailsOnce) {
+  MemoryFiles files;
+  files.Put("A", std::string("abc"));
+  int fd = -1;
+  ASSERT_EQ(files.Open("A", fd), kOk);
+  files.FailNth(2, kReadFault, MemoryFiles::Call::kRead);
+  std::uint8_t in[4];
+  std::size_t got = 0;
+  EXPECT_EQ(files.Write(fd, 3, in, 1), kOk);  // not counted
+  EXPECT_EQ(files.Read(fd, 0, in, 4, got), kOk);
+  EXPECT_EQ(files.Read(fd, 0, in, 4, got), kReadFault);
+  EXPECT_EQ(files.Read(fd, 0, in, 4, got), kOk);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(files.Calls(MemoryFiles::Call::kRead), 3);
+  EXPECT_EQ(files.Calls(), 5);
+}
+
+}  // namespace
+}  // namespace engine
