@@ -68,6 +68,12 @@ struct OpenPair {
   bool same_file = false;
 };
 
+void CloseBoth(OpenPair& pair) {
+  if (pair.source != nullptr) std::fclose(pair.source);
+  if (pair.target != nullptr) std::fclose(pair.target);
+  pair = OpenPair{};
+}
+
 bool OpenBoth(const std::string& source, const std::string& target, OpenPair& pair) {
   std::string source_path;
   std::string target_path;
@@ -76,27 +82,24 @@ bool OpenBoth(const std::string& source, const std::string& target, OpenPair& pa
   pair.source = std::fopen(source_path.c_str(), "rb");
   if (pair.source == nullptr) return false;
   struct stat source_status {};
+  if (fstat(fileno(pair.source), &source_status) != 0 || !S_ISREG(source_status.st_mode)) {
+    CloseBoth(pair);
+    return false;
+  }
   struct stat target_status {};
-  if (fstat(fileno(pair.source), &source_status) == 0 && stat(target_path.c_str(), &target_status) == 0 &&
-      source_status.st_dev == target_status.st_dev && source_status.st_ino == target_status.st_ino) {
+  if (stat(target_path.c_str(), &target_status) == 0 && source_status.st_dev == target_status.st_dev &&
+      source_status.st_ino == target_status.st_ino) {
     pair.same_file = true;
     return true;
   }
   pair.target = std::fopen(target_path.c_str(), "wb");
   if (pair.target == nullptr) {
-    std::fclose(pair.source);
-    pair.source = nullptr;
+    CloseBoth(pair);
     return false;
   }
   // The installed programs must stay executable: the target takes the source's permission bits.
   fchmod(fileno(pair.target), source_status.st_mode & 07777);
   return true;
-}
-
-void CloseBoth(OpenPair& pair) {
-  if (pair.source != nullptr) std::fclose(pair.source);
-  if (pair.target != nullptr) std::fclose(pair.target);
-  pair = OpenPair{};
 }
 
 // The edit field: text drawn from column `start`, the cursor in it.

@@ -253,10 +253,27 @@ TEST_F(ProcedureTest, UnpackingRestoresAPackedFile) {
   EXPECT_EQ(IO_UnPackFile("CUT.PAK", "C:\\CUT.DOC", status), 0);
   EXPECT_EQ(status, PackStatus::kUnexpectedEnd);
 
-  status = PackStatus::kOk;
-  EXPECT_EQ(IO_UnPackFile("NONE.PAK", "C:\\NONE.DOC", status), 0);
-  EXPECT_EQ(status, PackStatus::kOk);
-  EXPECT_EQ(IO_CopyFile("RAVEL.EXE", "Q:\\RAVEL.EXE"), 0);  // a drive without a folder
+}
+
+TEST_F(ProcedureTest, FilesThatCannotBeOpenedFail) {
+  fs::create_directories(source_ / "FOLDER");
+  struct Case {
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"NONE.EXE", "C:\\NONE.EXE"},         // no source
+      {"FOLDER", "C:\\FOLDER"},             // a folder is not a file to copy
+      {"RAVEL.EXE", "Q:\\RAVEL.EXE"},       // a drive without a folder
+      {"RAVEL.EXE", "C:\\NO\\RAVEL.EXE"},  // the target folder is missing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IO_CopyFile(c.source, c.target), 0) << c.source << " " << c.target;
+    PackStatus status = PackStatus::kOk;
+    EXPECT_EQ(IO_UnPackFile(c.source, c.target, status), 0) << c.source << " " << c.target;
+    EXPECT_EQ(status, PackStatus::kOk);
+  }
+  EXPECT_EQ(HomeTree(), std::vector<std::string>{});
 }
 
 }  // namespace
