@@ -11,9 +11,7 @@
 // nodes has met a circle of child numbers and ends with 101. Nothing is
 // written to an index whose nodes failed a check.
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
+#include "engine/interface.h"
 #include "engine/number_text.h"
 #include "engine/pool.h"
 #include "engine/status.h"
@@ -381,9 +380,9 @@ EntryCopy StoredKey(const NodeLayout& l, const SearchKey& key, std::uint32_t rec
 // A record number argument as the file stores it: dropped fraction, and
 // false when it is negative or does not fit the layout's field.
 bool RecordNumber(const NodeLayout& l, double value, std::uint32_t& recno) {
-  const double whole = std::trunc(value);
-  const double highest = l.pointerSize == 2 ? 65535.0 : 4294967295.0;
-  if (!(whole >= 0) || whole > highest) return false;
+  std::int64_t whole = 0;
+  const std::int64_t highest = l.pointerSize == 2 ? 0xFFFF : 0x7FFFFFFF;
+  if (!ToWholeNumber(value, whole) || whole < 0 || whole > highest) return false;
   recno = static_cast<std::uint32_t>(whole);
   return true;
 }
@@ -707,18 +706,18 @@ std::int16_t OpenIndexFile(std::int16_t& index, const std::string& name, std::in
   pool::SlotAt(slot).caching = (mode & kCachingBit) != 0;
   IndexFile& f = FileOf(slot);
   f = IndexFile{};
-  std::uint8_t* run = nullptr;
-  code = pool::ReserveRun(1, run);
-  if (code == kOk) {
+  code = Guarded([&]() -> std::int16_t {
+    std::uint8_t* run = nullptr;
+    std::int16_t step = pool::ReserveRun(1, run);
+    if (step != kOk) return step;
     f.path.push_back(run);
-    code = creating ? CreateIndexFile(slot, path, action == kCreate, h) : OpenExistingFile(slot, path, unique, h);
-  }
-  if (code == kOk) {
+    step = creating ? CreateIndexFile(slot, path, action == kCreate, h) : OpenExistingFile(slot, path, unique, h);
+    if (step != kOk) return step;
     f.header = h;
     f.layout = ndx::LayoutOf(h);
     ResetPosition(f, false);
-    if (action == kOpenEmptying) code = EmptyIndex(slot, f);
-  }
+    return action == kOpenEmptying ? EmptyIndex(slot, f) : kOk;
+  });
   if (code != kOk) {
     AbandonOpen(slot, path, creating);
     index = 0;
@@ -868,11 +867,7 @@ template <typename Body>
 std::int16_t WithIndex(std::int16_t index, Body body) {
   std::int16_t code = pool::CheckHandle(index, pool::Kind::kIndex);
   if (code != kOk) return code;
-  try {
-    code = body(index);
-  } catch (const std::bad_alloc&) {
-    code = kNoMemory;
-  }
+  code = Guarded([&] { return body(index); });
   if (code != kOk && code != kKeyNotFound && code != kEndOfIndex) ResetPosition(FileOf(index), false);
   return code;
 }
@@ -882,11 +877,7 @@ std::int16_t WithIndex(std::int16_t index, Body body) {
 void OpenIndex(std::int16_t& index, std::int16_t& status, const std::string& name, std::int16_t& indextype,
                std::int16_t& unique, std::string& keyexpr, std::int16_t& keylen, std::int16_t& keytype,
                const std::int16_t& mode) {
-  try {
-    status = OpenIndexFile(index, name, indextype, unique, keyexpr, keylen, keytype, mode);
-  } catch (const std::bad_alloc&) {
-    status = kNoMemory;
-  }
+  status = Guarded([&] { return OpenIndexFile(index, name, indextype, unique, keyexpr, keylen, keytype, mode); });
 }
 
 void CloseIndex(std::int16_t& index, std::int16_t& status) { status = CloseIndexFile(index); }

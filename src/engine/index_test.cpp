@@ -329,6 +329,32 @@ TEST_F(IndexTest, FailedHeaderWriteAtCloseKeepsTheIndexOpen) {
   EXPECT_EQ(Walk(h), (Entries{{Key10(1), 1}}));
 }
 
+TEST_F(IndexTest, CachingDecidesWhenNodesReachTheFile) {
+  for (std::int16_t mode : {2, 6}) {
+    std::int16_t h = Create("cache", 3, 0, 0, mode);
+    ASSERT_EQ(Add(h, "XYZ", 1), kOk);
+    const auto& b = files_.Get("CACHE.NDX");
+    const bool written = b.size() >= 1024 && b[512] == 1 && std::memcmp(&b[512 + 12], "XYZ", 3) == 0;
+    EXPECT_EQ(written, mode == 2) << "mode " << mode;
+    ASSERT_EQ(Close(h), kOk);
+    EXPECT_EQ(files_.Get("CACHE.NDX")[512], 1) << "mode " << mode;
+  }
+}
+
+TEST_F(IndexTest, WriteFailuresAreReportedAndLeaveTheIndexUsable) {
+  for (int nth = 1; nth <= 6; ++nth) {
+    std::int16_t h = Create("fail", 10, 0, 0, 2);
+    for (int i = 1; i <= 25; ++i) ASSERT_EQ(Add(h, Key10(i), i), kOk);
+    files_.FailNth(nth, kWriteFault, MemoryFiles::Call::kWrite);
+    std::int16_t first = kOk;
+    for (int i = 26; i <= 40 && first == kOk; ++i) first = Add(h, Key10(i), i);
+    EXPECT_EQ(first, kWriteFault) << nth;
+    Walk(h);
+    SeekEntry(h, Key10(3), 0);
+    EXPECT_EQ(Close(h), kOk) << nth;
+  }
+}
+
 TEST_F(IndexTest, DbaseTwoLayoutIsCreatedReadAndUpdated) {
   std::int16_t h = Create("two", 6, 0, 0, 6, 2);
   for (int i = 200; i >= 1; --i) ASSERT_EQ(Add(h, Key10(i).substr(4), i), kOk);
