@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ constexpr PeerIndex kPeerIndexes[] = {
     {"split", "SPLIT25", "SPLIT25", "K", false, 25, kNotNdx},
     {"split", "SPLIT26", "SPLIT26", "K", false, 26, kNotNdx},
 };
+
+void PrintTo(const PeerIndex& p, std::ostream* os) { *os << p.set << "/" << p.index; }
 
 std::string ReadTestFile(const std::string& path) {
   std::ifstream in(std::string(RAVEL_TEST_DATA) + "/ndx_peer/" + path, std::ios::binary);
