@@ -1,0 +1,244 @@
+// Start-up, the open procedure and the exit procedure on databases kept in
+// memory: the order of the steps, the fatal messages, the settings file and
+// the re-open after maintenance.
+#include "shell/database.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "engine/create.h"
+#include "engine/engine.h"
+#include "engine/memfiles.h"
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "shell/hooks.h"
+#include "shell/menus.h"
+#include "shell/state.h"
+#include "shell/test_support.h"
+
+namespace {
+
+namespace keys = platform::keys;
+using Bytes = engine::MemoryFiles::Bytes;
+using shell::testing::Text;
+
+std::vector<std::string> steps;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetHeadless();
+    platform::ResetScreen();
+    console::ResetConsole();
+    shell::ResetHooks();
+    engine::SetFiles(&files);
+    steps.clear();
+    shell::hooks.reset_program_tables = [] { steps.push_back("reset"); };
+    shell::hooks.build_field_table = [] {
+      steps.push_back("fields");
+      return true;
+    };
+    shell::hooks.fill_browse = [] { steps.push_back("browse"); };
+    shell::hooks.enter_browse = [] { steps.push_back("main loop"); };
+    platform::SetBackend(&backend);
+  }
+  void TearDown() override {
+    platform::SetBackend(nullptr);
+    engine::SetFiles(nullptr);
+  }
+
+  // A data file of NAME C(10) (and a memo field when asked) with the names
+  // as records, and its index on `key` (none when empty).
+  void MakeDatabase(const std::string& name, const std::vector<std::string>& names, const std::string& key,
+                    bool memo = false) {
+    std::vector<engine::NewField> fields = {{"NAME", 'C', 10, 0}};
+    if (memo) fields.push_back({"NOTES", 'M', 10, 0});
+    ASSERT_EQ(engine::CreateDataFile(name, fields), 0);
+    std::int16_t handle = 0, status = 0, type = 0;
+    engine::OpenData(handle, status, name, type, 0);
+    ASSERT_EQ(status, 0);
+    for (const std::string& n : names) {
+      double recno = 0;
+      std::string record = " " + n + std::string(10 - n.size(), ' ');
+      if (memo) record += std::string(10, ' ');
+      engine::WriteRecord(handle, status, recno, record);
+      ASSERT_EQ(status, 0);
+    }
+    engine::CloseData(handle, status, 0);
+    if (key.empty()) return;
+    std::int16_t index = 0, index_type = 3, unique = 0, key_length = 10, key_type = 0;
+    std::string expression = key;
+    engine::OpenIndex(index, status, name, index_type, unique, expression, key_length, key_type, 1);
+    ASSERT_EQ(status, 0);
+    engine::CloseIndex(index, status);
+  }
+
+  void Script(const std::vector<std::string_view>& script) {
+    for (std::string_view key : script) platform::ScriptKey(key);
+  }
+
+  engine::MemoryFiles files;
+  shell::testing::RecordingBackend backend;
+};
+
+TEST_F(DatabaseTest, MissingDataFileEndsAtOnceWithItsName) {
+  struct Case {
+    std::string tail, line;
+  };
+  const std::vector<Case> cases = {
+      {"", "ERROR Opening Database File: CUSTOMER.DBF"},
+      {"PARTS", "ERROR Opening Database File: PARTS.DBF"},
+      {"PARTS.DBF", "ERROR Opening Database File: PARTS.DBF"},
+      {"PARTS BYNUM", "ERROR Opening Database File: PARTS.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    platform::ResetScreen();
+    steps.clear();
+    EXPECT_EQ(shell::RunProgram(c.tail), 1);
+    EXPECT_EQ(shell::state.fatal_message, c.line);
+    EXPECT_EQ(platform::TextAt(1, 1, static_cast<int>(c.line.size())), c.line);
+    EXPECT_EQ(platform::AttrAt(1, 1), 0x07);
+    EXPECT_EQ(platform::RowText(2), std::string(80, ' '));
+    EXPECT_EQ(steps, std::vector<std::string>{"reset"});
+    EXPECT_FALSE(files.Has("RAVEL.INI"));
+    EXPECT_EQ(files.OpenCount(), 0);
+  }
+}
+
+TEST_F(DatabaseTest, MissingIndexEndsWithItsName) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "");
+  MakeDatabase("PARTS", {"BOLT"}, "NAME");
+  struct Case {
+    std::string tail, line;
+  };
+  const std::vector<Case> cases = {
+      {"", "ERROR Opening Index File: CUSTOMER.NDX"},
+      {"PARTS BYNUM", "ERROR Opening Index File:  BYNUM.NDX"},
+      {"PARTS.DBF BYNUM", "ERROR Opening Index File:  BYNUM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    platform::ResetScreen();
+    EXPECT_EQ(shell::RunProgram(c.tail), 1);
+    EXPECT_EQ(shell::state.fatal_message, c.line);
+    EXPECT_EQ(platform::TextAt(1, 1, static_cast<int>(c.line.size())), c.line);
+    EXPECT_EQ(shell::state.data_handle, 0);
+    EXPECT_EQ(files.OpenCount(), 0);
+    EXPECT_FALSE(files.Has("RAVEL.INI"));
+  }
+}
+
+TEST_F(DatabaseTest, OpensInOrderAndF10SavesTheSettings) {
+  MakeDatabase("CUSTOMER", {"MILLER", "ADAMS", "JONES"}, "NAME");
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+  const std::vector<std::string> expected = {"reset", "fields", "browse", "main loop"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(shell::state.record_count, 3);
+  EXPECT_EQ(shell::state.field_count, 1);
+  EXPECT_EQ(shell::state.form_lines, 1);
+  EXPECT_EQ(shell::state.record_length, 11);
+  EXPECT_EQ(shell::state.key_expression, "NAME");
+  EXPECT_FALSE(shell::state.compiled_key.empty());
+  EXPECT_EQ(shell::state.data_handle, 0);
+  EXPECT_EQ(shell::state.index_handle, 0);
+  EXPECT_EQ(files.OpenCount(), 0);
+  const Bytes expected_ini = {0, 0, 0, 0, 0, 0, 0, 0, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(files.Get("RAVEL.INI"), expected_ini);
+  // The main screen was up when F10 was read; afterwards the screen is clear.
+  EXPECT_EQ(Text(backend.at_key.at(0), 1, 5, 8), " Record ");
+  EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, 16), "Press F1 - Menu.");
+  EXPECT_EQ(platform::RowText(1), std::string(80, ' '));
+  EXPECT_EQ(platform::AttrAt(25, 80), 0x07);
+}
+
+TEST_F(DatabaseTest, SettingsAreReadAtOpenWithPrinterWidthZeroAs80) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
+  files.Put("RAVEL.INI", Bytes{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 100, 0, 5, 0});
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+  EXPECT_EQ(shell::ItemText(shell::kMenuConfig, 1), " Printer Width  80  ");
+  EXPECT_EQ(shell::ItemText(shell::kMenuConfig, 3), " Word Wrap      100 ");
+  EXPECT_EQ(shell::ItemText(shell::kMenuConfig, 6), " Column Width    0  ");
+  const Bytes expected = {7, 0, 0, 0, 0, 0, 0, 0, 80, 0, 2, 0, 0, 0, 0, 0, 100, 0, 5, 0};
+  EXPECT_EQ(files.Get("RAVEL.INI"), expected);
+}
+
+TEST_F(DatabaseTest, KeyExpressionThatDoesNotCompileIsReported) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
+  MakeDatabase("OTHER", {"X"}, "");
+  // An index whose key names a field the data file does not have.
+  std::int16_t index = 0, status = 0, index_type = 3, unique = 0, key_length = 10, key_type = 0;
+  std::string expression = "  NOSUCH ";
+  engine::OpenIndex(index, status, "OTHER", index_type, unique, expression, key_length, key_type, 1);
+  ASSERT_EQ(status, 0);
+  engine::CloseIndex(index, status);
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram("OTHER"), 0);
+  EXPECT_EQ(shell::state.key_expression, "NOSUCH");
+  ASSERT_FALSE(backend.at_wait.empty());
+  const platform::Screen& notice = backend.at_wait.front();
+  EXPECT_EQ(Text(notice, 25, 1, 56), "Index File currupt Please Use the Re-Index File Feature ");
+  EXPECT_EQ(shell::testing::Attr(notice, 25, 1), 0x1F);
+  EXPECT_EQ(platform::headless.bells, 1);
+  // The flag keeps the main prompt away until the first key.
+  EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(steps.back(), "main loop");
+}
+
+TEST_F(DatabaseTest, MissingMemoFileIsReportedOnceAndTheRunGoesOn) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME", true);
+  files.Remove("CUSTOMER.DBT");
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+  ASSERT_FALSE(backend.at_wait.empty());
+  const std::string message = "ERROR: 2  while trying to open MEMO file: CUSTOMER.DBT";
+  EXPECT_EQ(Text(backend.at_wait.back(), 25, 1, static_cast<int>(message.size()) + 1), message + " ");
+  EXPECT_EQ(shell::state.memo_handle, 0);
+  EXPECT_TRUE(shell::state.memo_opened);
+}
+
+TEST_F(DatabaseTest, MemoFileOpensBesideTheDataFileAndClosesAtExit) {
+  MakeDatabase("PARTS", {"BOLT"}, "NAME", true);
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram("PARTS.DBF"), 0);
+  EXPECT_TRUE(backend.at_wait.empty());
+  EXPECT_EQ(shell::state.memo_handle, 0);
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(DatabaseTest, ReopenAfterMaintenanceRereadsTheSettings) {
+  MakeDatabase("CUSTOMER", {"ADAMS", "BAKER"}, "NAME", true);
+  files.Put("RAVEL.INI", Bytes{0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0});
+  shell::hooks.reindex = [] {
+    steps.push_back("reindex");
+    EXPECT_EQ(shell::state.data_handle, 0);
+    EXPECT_EQ(shell::state.index_handle, 0);
+    EXPECT_NE(shell::state.memo_handle, 0);
+  };
+  // Config > Word Wrap changed to 120, then Options > Re-Index File, F10.
+  Script({keys::kF1, keys::kLeft, keys::kLeft, keys::kLeft, keys::kDown, keys::kDown, keys::kEnter, keys::kLeft,
+          keys::kEnter, keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+  const std::vector<std::string> expected = {"reset",   "fields", "browse", "main loop",
+                                             "reindex", "fields", "browse", "main loop"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(shell::settings.word_wrap, 100);
+  EXPECT_EQ(files.Get("RAVEL.INI")[16], 100);
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(DatabaseTest, DataFileCompanionsDropTheExtension) {
+  shell::ResetState();
+  shell::state.data_name = "PARTS.DBF";
+  EXPECT_EQ(shell::DataFileCompanion(".DBT"), "PARTS.DBT");
+  shell::state.data_name = "CUSTOMER";
+  EXPECT_EQ(shell::DataFileCompanion(".HLP"), "CUSTOMER.HLP");
+}
+
+}  // namespace
