@@ -1,0 +1,28 @@
+// make_sample SOURCE OUTPUT: writes the sample database and its files into
+// the folder OUTPUT from the sources in SOURCE (the sample folder of the
+// source tree). The data file's date of last update is fixed, so that every
+// build makes the same files.
+#include <iostream>
+
+#include "engine/clock.h"
+#include "engine/fileio.h"
+#include "engine/memfiles.h"
+#include "sample/sample_files.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_sample SOURCE-FOLDER OUTPUT-FOLDER\n";
+    return 2;
+  }
+  engine::SetClock([] { return engine::DateTime{1995, 6, 30, 12, 0, 0}; });
+  engine::FolderFiles output(argv[2]);
+  engine::SetFiles(&output);
+  std::string problem;
+  const bool ok = sample::WriteSample(argv[1], problem);
+  engine::SetFiles(nullptr);
+  if (!ok) {
+    std::cerr << "make_sample: " << problem << "\n";
+    return 1;
+  }
+  return 0;
+}
