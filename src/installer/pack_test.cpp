@@ -194,6 +194,20 @@ TEST(PackTest, CutStreamEndsUnexpectedly) {
   EXPECT_EQ(PackExitCode(PackStatus::kNoMemory), 1);
 }
 
+TEST(PackTest, DamagedStreamsEndCleanly) {
+  const std::string packed = Pack(TextInput().substr(0, 30000));
+  Lcg random(3);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string damaged = packed;
+    for (int flips = 0; flips < 4; ++flips) {
+      damaged[random.Next() % damaged.size()] ^= static_cast<char>(1 << (random.Next() % 8));
+    }
+    std::string plain;
+    const PackStatus status = Unpack(damaged, plain);
+    EXPECT_TRUE(status == PackStatus::kOk || status == PackStatus::kUnexpectedEnd) << "trial " << trial;
+  }
+}
+
 TEST(PackTest, CopyFromUnwrittenHistoryGivesZeroBytes) {
   // Literal "A", then a copy of 5 bytes from 100 bytes back, then the end symbol.
   std::string stream;
