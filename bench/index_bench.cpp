@@ -111,6 +111,13 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   std::sort(sorted.begin(), sorted.end());
   const double sort = SecondsSince(start);
+  // The same sort over the keys as the strings AddKey is given.
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  for (const Key& k : keys) texts.push_back(Text(k));
+  start = Clock::now();
+  std::sort(texts.begin(), texts.end());
+  const double stringSort = SecondsSince(start);
 
   start = Clock::now();
   std::size_t found = 0;
@@ -119,15 +126,17 @@ int main(int argc, char** argv) {
   if (found != seeks) return 1;
 
   std::printf("%zu keys of 10 bytes, %zu exact seeks\n", count, seeks);
-  std::printf("floor: sort %.3f s, binary search %.4f s\n", sort, search);
+  std::printf("floor: sort %.3f s (as strings %.3f s), binary search %.4f s\n", sort, stringSort, search);
   ::unsetenv("DBPOOL");
   const Figures small = RunIndex(keys, probes);
-  std::printf("pool 64 KB:  build %.3f s (%.1f x sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
-              small.build, small.build / sort, small.step, small.seek, small.seek / search);
+  std::printf(
+      "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+      small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
   ::setenv("DBPOOL", "65536", 1);
   const Figures large = RunIndex(keys, probes);
-  std::printf("pool 64 MB:  build %.3f s (%.1f x sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
-              large.build, large.build / sort, large.step, large.seek, large.seek / search);
+  std::printf(
+      "pool 64 MB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+      large.build, large.build / sort, large.build / stringSort, large.step, large.seek, large.seek / search);
   ::unlink("BENCH.NDX");
   ::chdir("/");
   ::rmdir(folder);
