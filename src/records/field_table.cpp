@@ -40,6 +40,9 @@ bool BuildFieldTable() {
   field_table.first_date_field = 0;
   field_table.form_offset = 0;
   field_table.form_line = 1;
+  // Until the browse window highlights a record the current record is a
+  // blank one of the file's record length.
+  record.buffer.assign(static_cast<std::size_t>(std::max<int>(shell::state.record_length, 0)), ' ');
 
   for (int i = 1; i <= FieldCount(); ++i) {
     std::int16_t number = static_cast<std::int16_t>(i);

@@ -65,7 +65,8 @@ void ResetRecordState();
 // Builds the field table from the open data file (shell::state's data handle
 // and field count): names, types, widths, decimals and column widths of
 // fields 1..field count, display positions 1, 2, 3, ... for all 128 entries,
-// the first date field. Called by the open procedure on every open. A
+// the first date field; the record buffer becomes a blank record of the
+// record length. Called by the open procedure on every open. A
 // failing GetFieldInfo shows the error line and stops the build there;
 // returns whether the build completed.
 bool BuildFieldTable();

@@ -78,6 +78,13 @@ TEST_F(FieldTableTest, LoadValuesTakesTheRawTexts) {
   EXPECT_EQ(field_table.entries[4].value, "T");
 }
 
+TEST_F(FieldTableTest, BeforeAnyRecordIsChosenTheCurrentRecordIsBlank) {
+  OpenDatabase({{"NAME", 'C', 5, 0}, {"AMOUNT", 'N', 6, 2}}, {});
+  EXPECT_EQ(record.buffer, std::string(12, ' '));
+  ASSERT_TRUE(LoadValues());
+  EXPECT_EQ(field_table.entries[2].value, "      ");
+}
+
 TEST_F(FieldTableTest, ABadRecordBufferShowsTheErrorAndNoView) {
   OpenDatabase({{"NAME", 'C', 5, 0}}, {});
   record.buffer = "short";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,51 @@ TEST_F(RecordFormTest, ScrollingTheEditFormDrawsTheFieldsComingIntoView) {
   EXPECT_EQ(field_table.form_offset, 4);
   EXPECT_EQ(platform::TextAt(5, 1, 14), "F05       :V05");
   EXPECT_EQ(platform::TextAt(23, 1, 14), "F23       :V23");
+}
+
+// CUSTOMER.DBF was written by python3-dbf: record 2 holds a date of 1963.
+TEST_F(RecordFormTest, ARecordWrittenByAnotherProgram) {
+  std::ifstream in(RAVEL_TEST_DATA "/CUSTOMER.DBF", std::ios::binary);
+  ASSERT_TRUE(in);
+  files.Put("CUSTOMER.DBF", std::string(std::istreambuf_iterator<char>(in), {}));
+  shell::ProgramState& s = shell::state;
+  s.data_name = "CUSTOMER";
+  s.index_name = "CUSTLAST";
+  std::int16_t type = 0;
+  std::int16_t memo = 0;
+  engine::OpenData(s.data_handle, s.status, s.data_name, type, 0);
+  ASSERT_EQ(s.status, 0);
+  engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,
+                      s.last_update);
+  s.form_lines = s.field_count;
+  ASSERT_TRUE(BuildFieldTable());
+  engine::ReadRecord(s.data_handle, s.status, 2.0, record.buffer);
+  ASSERT_EQ(s.status, 0);
+
+  Probe();
+  platform::ScriptKeys("\x1b");
+  DisplayRecord();
+  const platform::Screen& screen = probe.seen.at(0);
+  const char* expected[] = {
+      "FIRST     :Nadia",
+      "LAST      :Mac Donald",
+      "ADDRESS   :7387 Ipsum Street",
+      "CITY      :Lakeside",
+      "STATE     :WA",
+      "ZIP       :11362-7213",
+      "AMOUNT    :  15102.80",
+      "DUE       :02/16/63    Saturday February 16, 1963",
+      "ACTIVE    :T",
+      "NOTES     :         2",
+  };
+  for (int line = 1; line <= 10; ++line) {
+    const std::string want = expected[line - 1];
+    EXPECT_EQ(TextOf(screen, line + 4, 1, static_cast<int>(want.size())), want) << line;
+  }
+  EXPECT_EQ(TextOf(screen, 2, 1, 80), "INDEX FILE:CUSTLAST" + std::string(11, ' ') + "TOTAL RECORDS:       14" +
+                                          std::string(7, ' ') + "DATA FIELDS:      10");
+  // Written back untouched, the date of 1963 keeps its century.
+  EXPECT_EQ(StoredFieldText(8), "19630216");
 }
 
 TEST_F(RecordFormTest, AFormLineIsEditedInPlace) {
