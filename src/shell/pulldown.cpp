@@ -152,6 +152,7 @@ int NextConfigValue(Command item, int value) {
 void DrawMainFrame() {
   console::SetColor(15, 1);
   console::ClearScreen();
+  console::Locate(1, 1, 0);  // no cursor on the main screen; editors show their own
   console::PutTextAttr(std::string(80, ' '), 0, 1, 1, kBarAttr);
   DrawTitles(kTitleAttr);
   for (int m = 1; m <= kMenuCount; ++m) {

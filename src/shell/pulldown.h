@@ -9,7 +9,7 @@ namespace shell {
 
 // Clears the screen in bright white on blue and draws row 1 (the menu bar:
 // black on grey, titles dark grey with their first two characters black on
-// bright white) and the rules of rows 2, 4 and 24.
+// bright white) and the rules of rows 2, 4 and 24. The cursor is hidden.
 void DrawMainFrame();
 
 // Opens menu `menu` (1..8) and runs it until an item that is a command is

@@ -3,6 +3,7 @@ emulator: the fatal start-up messages left on the terminal, the pull-down
 menus on a small database, and RAVEL.INI written by F10."""
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -130,6 +131,16 @@ class MenuTest(unittest.TestCase):
         self.assertEqual(len(settings), 20)
         self.assertEqual(struct.unpack_from("<h", settings, 8)[0], 128)
         self.assertEqual(settings[:8], bytes(8))
+
+    def test_sigterm_runs_the_exit_procedure(self):
+        with ravel(self.folder) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            self.assertFalse(t.cursor()[2])
+            t.signal(signal.SIGTERM)
+            self.assertEqual(t.wait_exit(), 0)
+            self.assertTrue(t.restored())
+        with open(os.path.join(self.folder, "RAVEL.INI"), "rb") as f:
+            self.assertEqual(struct.unpack_from("<h", f.read(), 8)[0], 80)
 
 
 if __name__ == "__main__":
