@@ -39,9 +39,17 @@ struct DataFile {
 
 struct DataFiles {
   std::vector<DataFile> slots = std::vector<DataFile>(pool::kMaxSlots + 1);
+  const char* lastDamage = "";
 };
 
 DataFiles g_data;
+
+// Every refused header is reported here, so that a debugger or test can see
+// which check refused it.
+std::int16_t NotDbf(const char* why) {
+  g_data.lastDamage = why;
+  return kNotDbf;
+}
 
 DataFile& FileOf(std::int16_t handle) { return g_data.slots[static_cast<std::size_t>(handle)]; }
 
@@ -65,7 +73,7 @@ std::int16_t ReadExactly(int fd, std::uint64_t offset, std::uint8_t* into, std::
   std::size_t got = 0;
   const std::int16_t code = Files().Read(fd, offset, into, len, got);
   if (code != kOk) return code;
-  return got == len ? kOk : kNotDbf;
+  return got == len ? kOk : NotDbf("header shorter than it says");
 }
 
 // Walks the descriptors from `first` (each `size` bytes) up to the 0x0D
@@ -76,32 +84,35 @@ std::int16_t ReadDescriptors(DataFile& file, std::size_t first, std::size_t size
   std::uint32_t offset = 1;
   std::size_t at = first;
   for (int n = 0;; ++n, at += size) {
-    if (at >= limit) return kNotDbf;
+    if (at >= limit) return NotDbf("no terminator inside the header");
     if (h[at] == dbf::kTerminator) break;
-    if (n == maxFields || at + size > limit) return kNotDbf;
+    if (n == maxFields) return NotDbf("too many fields");
+    if (at + size > limit) return NotDbf("no terminator inside the header");
     FieldDesc field;
     field.name = DescriptorName(h + at);
     field.type = TypeLetter(h[at + 11]);
-    if (!KnownType(field.type, file.layout)) return kNotDbf;
+    if (!KnownType(field.type, file.layout)) return NotDbf("unknown type letter");
     field.width = file.layout == 3 ? h[at + 16] : h[at + 12];
     field.decimals = file.layout == 3 ? h[at + 17] : h[at + 15];
     field.offset = static_cast<std::uint16_t>(offset);
     offset += field.width;
     file.fields.push_back(field);
   }
-  return offset == file.recordLength ? kOk : kNotDbf;
+  return offset == file.recordLength ? kOk : NotDbf("widths do not add up to the record length");
 }
 
 std::int16_t ReadHeader3(int fd, DataFile& file) {
   std::int16_t code = ReadExactly(fd, 0, file.header, dbf::kHeader3Fixed);
   if (code != kOk) return code;
   file.headerLength = dbf::Get16(file.header + 8);
-  if (file.headerLength > dbf::kMaxHeader3 || file.headerLength <= dbf::kHeader3Fixed) return kNotDbf;
+  if (file.headerLength > dbf::kMaxHeader3 || file.headerLength <= dbf::kHeader3Fixed) {
+    return NotDbf("header length out of range");
+  }
   code = ReadExactly(fd, dbf::kHeader3Fixed, file.header + dbf::kHeader3Fixed,
                      file.headerLength - dbf::kHeader3Fixed);
   if (code != kOk) return code;
   file.recordLength = dbf::Get16(file.header + 10);
-  if (file.recordLength > dbf::kMaxRecord3) return kNotDbf;
+  if (file.recordLength > dbf::kMaxRecord3) return NotDbf("record length out of range");
   file.count = dbf::Get32(file.header + 4);
   file.memo = (file.header[0] & dbf::kMemoBit) != 0;
   code = ReadDescriptors(file, dbf::kHeader3Fixed, dbf::kDescriptor3Size, file.headerLength, dbf::kMaxFields3);
@@ -119,7 +130,7 @@ std::int16_t ReadHeader2(int fd, DataFile& file) {
   if (code != kOk) return code;
   file.headerLength = dbf::kHeader2Size;
   file.recordLength = dbf::Get16(file.header + 6);
-  if (file.recordLength > dbf::kMaxRecord2) return kNotDbf;
+  if (file.recordLength > dbf::kMaxRecord2) return NotDbf("record length out of range");
   file.count = dbf::Get16(file.header + 1);
   file.memo = false;
   return ReadDescriptors(file, dbf::kHeader2Fixed, dbf::kDescriptor2Size, dbf::kHeader2Size, dbf::kMaxFields2);
@@ -132,7 +143,7 @@ std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   std::int16_t code = ReadExactly(fd, 0, &version, 1);
   if (code != kOk) return code;
   const std::uint8_t layout = version & ~dbf::kVersionIgnoredBits;
-  if (layout != dbf::kVersion2 && layout != dbf::kVersion3) return kNotDbf;
+  if (layout != dbf::kVersion2 && layout != dbf::kVersion3) return NotDbf("unknown version");
   file.layout = layout;
   code = pool::ReserveRun(layout == dbf::kVersion3 ? dbf::kHeaderBuffers3 : dbf::kHeaderBuffers2, file.header);
   if (code != kOk) return code;
@@ -279,6 +290,8 @@ std::int16_t WriteHeaderAndEnd(int fd, DataFile& file) {
 }
 
 }  // namespace
+
+const char* LastDataDamage() { return g_data.lastDamage; }
 
 // ---- Operations -------------------------------------------------------------
 

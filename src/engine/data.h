@@ -88,3 +88,10 @@ inline void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 
 }  // namespace engine::dbf
+
+namespace engine {
+
+// Which check refused the last data file that failed to open with 115.
+const char* LastDataDamage();
+
+}  // namespace engine

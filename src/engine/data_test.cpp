@@ -462,33 +462,37 @@ Bytes ManyFields(int fields) {
 TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
   MakePeople(2);
   const Bytes good = files_.Get("PEOPLE.DBF");
+  const std::string shortHeader = "header shorter than it says";
+  const std::string noTerminator = "no terminator inside the header";
+  const std::string widths = "widths do not add up to the record length";
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
-    std::int16_t status;
+    std::string why;
   };
   const std::vector<Case> cases = {
-      {"empty file", [](Bytes& b) { b.clear(); }, kNotDbf},
-      {"truncated fixed header", [](Bytes& b) { b.resize(20); }, kNotDbf},
-      {"truncated descriptors", [](Bytes& b) { b.resize(100); }, kNotDbf},
-      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, kNotDbf},
-      {"version 4", [](Bytes& b) { b[0] = 0x04; }, kNotDbf},
-      {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, kNotDbf},
-      {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, kNotDbf},
-      {"header length past the file", [](Bytes& b) { dbf::Put16(b.data() + 8, 4000); }, kNotDbf},
-      {"record length 4097", [](Bytes& b) { dbf::Put16(b.data() + 10, 4097); }, kNotDbf},
-      {"widths one short", [](Bytes& b) { b[32 + 16] = 9; }, kNotDbf},
-      {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, kNotDbf},
-      {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, kNotDbf},
-      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, kNotDbf},
-      {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, kNotDbf},
+      {"empty file", [](Bytes& b) { b.clear(); }, shortHeader},
+      {"truncated fixed header", [](Bytes& b) { b.resize(20); }, shortHeader},
+      {"truncated descriptors", [](Bytes& b) { b.resize(100); }, shortHeader},
+      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, "unknown version"},
+      {"version 4", [](Bytes& b) { b[0] = 0x04; }, "unknown version"},
+      {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, "header length out of range"},
+      {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, "header length out of range"},
+      {"header length past the file", [](Bytes& b) { dbf::Put16(b.data() + 8, 4000); }, shortHeader},
+      {"record length 4097", [](Bytes& b) { dbf::Put16(b.data() + 10, 4097); }, "record length out of range"},
+      {"widths one short", [](Bytes& b) { b[32 + 16] = 9; }, widths},
+      {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, widths},
+      {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, "unknown type letter"},
+      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, noTerminator},
+      {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, noTerminator},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
     c.damage(bytes);
     files_.Put("PEOPLE.DBF", bytes);
     handle_ = 3;
-    EXPECT_EQ(Open("PEOPLE", 4), c.status) << c.what;
+    EXPECT_EQ(Open("PEOPLE", 4), kNotDbf) << c.what;
+    EXPECT_EQ(LastDataDamage(), c.why) << c.what;
     EXPECT_EQ(handle_, 0) << c.what;
     EXPECT_EQ(files_.OpenCount(), 0) << c.what;
     EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes) << c.what;
@@ -556,6 +560,18 @@ TEST_F(DataTest, AtMostOneHundredTwentyEightFields) {
 
   files_.Put("MANY.DBF", ManyFields(129));
   EXPECT_EQ(Open("MANY"), kNotDbf);
+  EXPECT_EQ(LastDataDamage(), std::string("header length out of range"));
+  EXPECT_EQ(files_.OpenCount(), 0);
+
+  // A 129th descriptor begun where the terminator belongs, inside the
+  // largest header length.
+  Bytes bytes = ManyFields(128);
+  bytes[32 + 128 * 32] = 'G';
+  bytes.insert(bytes.begin() + 32 + 128 * 32 + 1, 0);
+  dbf::Put16(bytes.data() + 8, 4130);
+  files_.Put("MANY.DBF", bytes);
+  EXPECT_EQ(Open("MANY"), kNotDbf);
+  EXPECT_EQ(LastDataDamage(), std::string("too many fields"));
   EXPECT_EQ(files_.OpenCount(), 0);
 }
 
