@@ -76,11 +76,11 @@ struct IndexTable {
 
 IndexTable g_indexes;
 
-// Every damaged node is reported here, so that a debugger or test can see
-// where it was found.
-std::int16_t Damaged(const char* where) {
+// Every damage found is reported here, so that a debugger or test can see
+// where it was found: 120, or 101 for child numbers that lead round.
+std::int16_t Damaged(const char* where, std::int16_t code = kNotNdx) {
   g_indexes.lastDamage = where;
-  return kNotNdx;
+  return code;
 }
 
 // ---- Position and path ----------------------------------------------------
@@ -104,7 +104,9 @@ PathLevel LevelAt(IndexFile& f, int level) {
 // nodes than the file has: only child numbers that lead round in a circle
 // get there.
 std::int16_t PushLevel(IndexFile& f, std::uint32_t block, int entry) {
-  if (static_cast<std::uint32_t>(f.depth) >= f.header.nextFree) return kPoolDepleted;
+  if (static_cast<std::uint32_t>(f.depth) >= f.header.nextFree) {
+    return Damaged("path deeper than the file has nodes", kPoolDepleted);
+  }
   const auto buffer = static_cast<std::size_t>(f.depth / kLevelsPerBuffer);
   if (buffer == f.path.size()) {
     std::uint8_t* run = nullptr;
@@ -270,7 +272,7 @@ std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
     block = up.block;
     e = up.entry + 1;
   }
-  return kPoolDepleted;
+  return Damaged("step went round", kPoolDepleted);
 }
 
 // Moves to the previous entry; from the after-last state to the last one.
@@ -313,7 +315,7 @@ std::int16_t StepBackward(std::int16_t slot, IndexFile& f) {
     e = up.entry - 1;
     rightmost = false;
   }
-  return kPoolDepleted;
+  return Damaged("step went round", kPoolDepleted);
 }
 
 // Positions on the first entry whose key is not less than `key`
@@ -640,8 +642,7 @@ std::int16_t OpenExistingFile(std::int16_t slot, const std::string& path, std::i
   std::uint8_t* block = nullptr;
   code = pool::ReadBlock(slot, 0, block);
   if (code != kOk) return code;
-  code = ndx::ParseHeader(block, h);
-  if (code != kOk) return code;
+  if (ndx::ParseHeader(block, h) != kOk) return Damaged("header fails its checks");
   std::uint64_t size = 0;
   code = Files().Size(fd, size);
   if (code != kOk) return code;
@@ -902,6 +903,8 @@ void SeekIndex(const std::int16_t& index, std::int16_t& status, std::string& key
                const std::int16_t& op) {
   status = WithIndex(index, [&](std::int16_t slot) { return SeekIn(slot, key, recno, op); });
 }
+
+const char* LastIndexDamage() { return g_indexes.lastDamage; }
 
 void ResetIndexesForTests() { g_indexes = IndexTable{}; }
 

@@ -185,6 +185,10 @@ struct TreeShape {
 };
 std::int16_t CheckIndexTree(std::int16_t handle, std::string& problem, TreeShape& shape);
 
+// Where the last damaged node or header was found ("key count too large",
+// ...), or nullptr; for tests and debugging.
+const char* LastIndexDamage();
+
 // Forgets every open index (tests only, together with the pool's reset).
 void ResetIndexesForTests();
 

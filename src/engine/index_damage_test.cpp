@@ -104,6 +104,7 @@ TEST_F(IndexDamageTest, DamagedTreesEndWithAStatusAndStayUnwritten) {
     Bytes b = sound;
     c.damage(b);
     files_.Put("BAD.NDX", b);
+    ResetIndexesForTests();
     std::int16_t h = Open("bad", 4);
     ASSERT_NE(h, 0) << c.what;
     std::string key;
@@ -119,6 +120,7 @@ TEST_F(IndexDamageTest, DamagedTreesEndWithAStatusAndStayUnwritten) {
       for (int steps = 0; status == kOk && steps < 100000; ++steps) status = Seek(h, key, recno, op == -2 ? 1 : -1);
       EXPECT_NE(status, kOk) << c.what;
     }
+    EXPECT_NE(LastIndexDamage(), nullptr) << c.what;
     std::string problem;
     TreeShape shape;
     EXPECT_NE(CheckIndexTree(h, problem, shape), kOk) << c.what;
