@@ -2,7 +2,6 @@
 #include "shell/prompt.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <string_view>
 

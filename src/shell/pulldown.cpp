@@ -2,7 +2,6 @@
 #include "shell/pulldown.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include "console/console.h"
