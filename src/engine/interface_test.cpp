@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/clock.h"
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/fields.h"
@@ -80,13 +81,32 @@ class InterfaceTest : public ::testing::Test {
   void SetUp() override {
     pool::ResetPoolForTests();
     SetFiles(&files_);
+    SetClock([] { return DateTime{2026, 12, 22, 9, 0, 0}; });
   }
   void TearDown() override {
     pool::ResetPoolForTests();
     SetFiles(nullptr);
+    SetClock(nullptr);
+    ::unsetenv("DBFILES");
   }
   MemoryFiles files_;
 };
+
+TEST_F(InterfaceTest, DbfilesThirtyOpensTwentyFiveFiles) {
+  ::setenv("DBFILES", "30", 1);
+  files_.Put("NOTES.DBT", std::string(512, '\0'));
+  std::int16_t memo = 0, status = 0;
+  for (int i = 1; i <= 25; ++i) {
+    OpenMemo(memo, status, "notes", 0);
+    ASSERT_EQ(status, kOk) << i;
+    EXPECT_EQ(memo, i);
+  }
+  memo = 99;
+  OpenMemo(memo, status, "notes", 0);
+  EXPECT_EQ(status, kTooManyOpenFiles);
+  EXPECT_EQ(memo, 99);
+  EXPECT_EQ(files_.OpenCount(), 25);
+}
 
 TEST_F(InterfaceTest, OpeningAFileThatDoesNotExistGivesFileNotFound) {
   std::int16_t handle = 9, status = -1, type = 0;

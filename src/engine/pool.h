@@ -35,10 +35,12 @@ int BufferCount();
 // Takes a free slot for a file of `kind`; `slot` receives its 1-based
 // number. 0, or 4 when none is free.
 std::int16_t TakeSlot(Kind kind, std::int16_t& slot);
-// Clears a slot (its cached blocks must have been flushed or dropped).
+// Clears a slot. Its cached blocks should have been flushed; any still
+// cached are dropped, so that the slot's next file never sees them.
 void ReleaseSlot(std::int16_t slot);
 
-// 0 when `handle` names an open slot of `kind`, else 104.
+// Creates the pool if needed (127 when it cannot be), then 0 when `handle`
+// names an open slot (fd set) of `kind`, else 104.
 std::int16_t CheckHandle(std::int16_t handle, Kind kind);
 // The slot of a checked handle.
 Slot& SlotAt(std::int16_t handle);
@@ -53,17 +55,21 @@ std::int16_t ReleaseRun(std::uint8_t* first);
 
 // Gives the cached bytes of file block `block` of `slot` (read from the
 // file if needed; past the end of the file the bytes are zero). The
-// pointer stays valid until the next call into the cache.
-// 0, 100/101, or the operating system's error.
+// pointer stays valid until the next call into the cache. A reader moving
+// forward block by block gets the following blocks read ahead in the same
+// file read. 0, 100/101, 104 (slot not open), 113 (block 0xFFFFFFFF), or
+// the operating system's error (nothing is cached then).
 std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data);
 
 // Records that the buffer `data` (from ReadBlock of the same slot and
 // block) has been changed: with caching on it is marked to be written back,
-// otherwise it is written at once. 0 or the operating system's error.
+// otherwise it is written at once (and forgotten if that write fails).
+// 0, 104, 118 (not that block's buffer) or the operating system's error.
 std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* data);
 
 // Writes back every changed buffer of `slot`; with `release` the buffers
-// are freed as well (close), otherwise kept. 0 or the first error.
+// are freed as well (close), otherwise kept. 0 or the first error; blocks
+// whose write failed stay cached and changed, for a later try.
 std::int16_t FlushSlot(std::int16_t slot, bool release);
 
 // Drops every cached buffer of `slot` without writing it back.
