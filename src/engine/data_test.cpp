@@ -646,6 +646,21 @@ TEST_F(DataTest, DbaseTwoFilesOpenReadAndAppend) {
   EXPECT_EQ(std::string(file.end() - 14, file.end() - 1), " plums    7.0");
 }
 
+TEST_F(DataTest, DbaseTwoCountsStopAt65535) {
+  Bytes bytes = OldFile({" apples  12.5"});
+  dbf::Put16(bytes.data() + 1, 65535);
+  files_.Put("OLD.DBF", bytes);
+  ASSERT_EQ(Open("OLD"), kOk);
+  EXPECT_EQ(Write(65536, " plums    7.0"), kBadRecordNumber);
+  EXPECT_EQ(Write(0, " plums    7.0"), kBadRecordNumber);
+  SetRecordCount(handle_, status_, 65536);
+  EXPECT_EQ(status_, kBadRecordNumber);
+  SetRecordCount(handle_, status_, 1);
+  EXPECT_EQ(status_, kOk);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(dbf::Get16(files_.Get("OLD.DBF").data() + 1), 1);
+}
+
 TEST_F(DataTest, DamagedDbaseTwoFiles) {
   const Bytes good = OldFile({" apples  12.5"});
   struct Case {
