@@ -40,7 +40,7 @@ constexpr int kAfterLast = -2;    // entry index of the after-last state
 constexpr int kLevelBytes = 5;
 constexpr int kLevelsPerBuffer = static_cast<int>(kBlockSize) / kLevelBytes;
 
-constexpr std::int16_t kOpen = 0;
+// Low two bits of the open mode (0 opens an existing index).
 constexpr std::int16_t kCreate = 1;
 constexpr std::int16_t kCreateReplacing = 2;
 constexpr std::int16_t kOpenEmptying = 3;
@@ -109,6 +109,7 @@ std::int16_t PushLevel(IndexFile& f, std::uint32_t block, int entry) {
   }
   const auto buffer = static_cast<std::size_t>(f.depth / kLevelsPerBuffer);
   if (buffer == f.path.size()) {
+    f.path.reserve(buffer + 1);
     std::uint8_t* run = nullptr;
     const std::int16_t code = pool::ReserveRun(1, run);
     if (code != kOk) return code;
@@ -234,7 +235,7 @@ std::int16_t Descend(std::int16_t slot, IndexFile& f, const SearchKey& key, bool
 }
 
 // Nodes one step may visit in a sound tree: up to the root and down again.
-std::uint32_t StepBudget(const IndexFile& f) { return 2 * f.header.nextFree + 2; }
+std::uint64_t StepBudget(const IndexFile& f) { return 2 * static_cast<std::uint64_t>(f.header.nextFree) + 2; }
 
 // Moves to the next entry; from the before-first state to the first one.
 // Past the last entry: the after-last state and 123.
@@ -247,7 +248,7 @@ std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
     block = f.header.root;
     e = 0;
   }
-  for (std::uint32_t budget = StepBudget(f); budget > 0; --budget) {
+  for (std::uint64_t budget = StepBudget(f); budget > 0; --budget) {
     NodeView node;
     std::int16_t code = ReadNode(slot, f, block, node);
     if (code != kOk) return code;
@@ -287,7 +288,7 @@ std::int16_t StepBackward(std::int16_t slot, IndexFile& f) {
     block = f.header.root;
     rightmost = true;
   }
-  for (std::uint32_t budget = StepBudget(f); budget > 0; --budget) {
+  for (std::uint64_t budget = StepBudget(f); budget > 0; --budget) {
     NodeView node;
     std::int16_t code = ReadNode(slot, f, block, node);
     if (code != kOk) return code;
