@@ -279,6 +279,29 @@ TEST_F(InteropTest, FilesChangedByTheEngineReadBackInDbfread) {
   EXPECT_EQ(HeaderLine(bytes) + EngineView(data, memo), dbfread);
 }
 
+TEST_F(InteropTest, NewFilesReadInDbfread) {
+  ASSERT_EQ(CreateDataFile("fresh", {{"NAME", 'C', 4, 0}, {"QTY", 'N', 5, 2}, {"DAY", 'D', 8, 0},
+                                     {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}}),
+            kOk);
+  bool missing = false;
+  EXPECT_EQ(DbfreadView("FRESH.DBF", missing), missing ? "" : "count=0 date=131-5-6\n");
+  std::int16_t data = 0, status = 0, type = 0;
+  OpenData(data, status, "fresh", type, 0);
+  ASSERT_EQ(status, kOk);
+  const std::string blankMemo(10, ' ');
+  for (const std::string& r : {" A   " + std::string(" 1.50") + "20310506" + "T" + blankMemo,
+                               "*B   " + std::string(5 + 8, ' ') + "?" + blankMemo}) {
+    double recno = 0;
+    WriteRecord(data, status, recno, r);
+    ASSERT_EQ(status, kOk);
+  }
+  CloseData(data, status, 0);
+  ASSERT_EQ(status, kOk);
+  const std::string view = DbfreadView("FRESH.DBF", missing);
+  if (missing) GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(view, "count=2 date=131-5-6\nlive|A|1.50|20310506|T|\ndeleted|B|||?|\n");
+}
+
 TEST_F(InteropTest, TheCustomerFilesOfAnotherWriterReadAsDbfreadReadsThem) {
   for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"}) fs::copy_file(kScripts + "/" + name, folder_ / name);
   std::int16_t data = 0, memo = 0, status = 0, type = 0;
