@@ -15,20 +15,20 @@ constexpr char kSeparatorChar = '\xcd';  // CP437 205, the double rule
 
 // One item of the fixed table. An empty text is a separator (a rule as long
 // as the menu's first item) or an item built at run time.
-struct ItemSpec {
+struct ItemEntry {
   std::string_view text;
   std::string_view description;
   Command command;
 };
 
-struct MenuSpec {
+struct MenuEntry {
   int count;
-  std::array<ItemSpec, kMaxItems> items;
+  std::array<ItemEntry, kMaxItems> items;
 };
 
-constexpr ItemSpec kSeparator{"", "", Command::kNone};
+constexpr ItemEntry kSeparator{"", "", Command::kNone};
 
-constexpr std::array<MenuSpec, kMenuCount> kMenus = {{
+constexpr std::array<MenuEntry, kMenuCount> kMenus = {{
     {6,
      {{{" Add New Record     ", "ADD New Record To Data Base", Command::kAddNewRecord},
        {" Modify Record      ", "MODIFY Current Record", Command::kModifyRecord},
@@ -104,7 +104,7 @@ bool InTable(int menu, int item) {
   return menu >= 1 && menu <= kMenuCount && item >= 1 && item <= kMenus[menu - 1].count;
 }
 
-const ItemSpec& Spec(int menu, int item) { return kMenus[menu - 1].items[item - 1]; }
+const ItemEntry& Entry(int menu, int item) { return kMenus[menu - 1].items[item - 1]; }
 
 std::string& Text(int menu, int item) { return table.text[menu - 1][item - 1]; }
 
@@ -138,12 +138,12 @@ int MenuWidth(int menu) { return static_cast<int>(ItemText(menu, 1).size()); }
 const std::string& ItemText(int menu, int item) { return InTable(menu, item) ? Text(menu, item) : kNoText; }
 
 std::string_view Description(int menu, int item) {
-  return InTable(menu, item) ? Spec(menu, item).description : std::string_view();
+  return InTable(menu, item) ? Entry(menu, item).description : std::string_view();
 }
 
-bool IsSeparator(int menu, int item) { return InTable(menu, item) && Spec(menu, item).command == Command::kNone; }
+bool IsSeparator(int menu, int item) { return InTable(menu, item) && Entry(menu, item).command == Command::kNone; }
 
-Command CommandOf(int menu, int item) { return InTable(menu, item) ? Spec(menu, item).command : Command::kNone; }
+Command CommandOf(int menu, int item) { return InTable(menu, item) ? Entry(menu, item).command : Command::kNone; }
 
 bool FindItem(const std::string& text, int& menu, int& item) {
   for (int m = 1; m <= kMenuCount; ++m) {
@@ -187,7 +187,7 @@ void BuildMenus() {
   RebuildLetterItems();
   for (int m = 1; m <= kMenuCount; ++m) {
     for (int i = 1; i <= ItemCount(m); ++i) {
-      if (!Spec(m, i).text.empty()) Text(m, i) = std::string(Spec(m, i).text);
+      if (!Entry(m, i).text.empty()) Text(m, i) = std::string(Entry(m, i).text);
     }
   }
   for (int m = 1; m <= kMenuCount; ++m) {
