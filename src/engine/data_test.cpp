@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -544,6 +545,45 @@ TEST_F(DataTest, FilesFromTheWildAreAccepted) {
     EXPECT_EQ(status_, kOk) << c.what;
     ASSERT_EQ(Close(), kOk);
     EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes) << c.what;
+  }
+}
+
+TEST_F(DataTest, RandomlyDamagedFilesNeverCrashAndAreNeverWritten) {
+  MakePeople(6);
+  const Bytes good = files_.Get("PEOPLE.DBF");
+  std::uint32_t seed = 2024;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bytes = good;
+    for (std::uint32_t k = next(4) + 1; k > 0; --k) {
+      bytes[next(kHeaderLength + 2)] = static_cast<std::uint8_t>(next(256));
+    }
+    if (next(4) == 0) bytes.resize(next(static_cast<std::uint32_t>(bytes.size())));
+    files_.Put("PEOPLE.DBF", bytes);
+    if (Open("PEOPLE", next(2) == 0 ? 0 : 4) != kOk) {
+      ASSERT_EQ(files_.OpenCount(), 0) << round;
+      continue;
+    }
+    std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+    double count = 0;
+    std::string date;
+    GetDataInfo(handle_, status_, type, memo, count, fields, reclen, date);
+    for (double n = 1; n <= std::min(count, 20.0); ++n) {
+      std::string record;
+      if (Read(n, record) != kOk) continue;
+      ASSERT_EQ(record.size(), static_cast<std::size_t>(static_cast<std::uint16_t>(reclen))) << round;
+      for (std::int16_t f = 1; f <= fields; ++f) {
+        std::int16_t field = f;
+        std::string name, value;
+        GetField(handle_, status_, field, name, value, record);
+        ASSERT_EQ(status_, kOk) << round;
+      }
+    }
+    ASSERT_EQ(Close(), kOk) << round;
+    ASSERT_EQ(files_.Get("PEOPLE.DBF"), bytes) << round;
   }
 }
 
