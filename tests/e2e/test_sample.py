@@ -1,0 +1,184 @@
+"""The sample database and the distribution folder as the build leaves them.
+
+Reads <build>/dist with independent readers (python3-dbfread for the data and
+memo files, a small reader of the dBASE III index here) and compares every
+record with the sample's customer list; checks that the working copy in
+<build>/sample (where tools/run starts ravel, and which may have been changed
+since) holds the same files; then starts ravel on a copy of the sample in a
+pseudo-terminal and checks that it opens without any error on row 25.
+"""
+
+import os
+import shutil
+import struct
+import sys
+import tempfile
+
+import dbfread
+
+import term
+
+BUILD = os.environ.get("RAVEL_BUILD_DIR", "build")
+DIST = os.path.join(BUILD, "dist")
+WORKING_COPY = os.path.join(BUILD, "sample")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
+
+TEN_FILES = ["RAVEL.EXE", "RAVEL.INI", "RAVEL.DOC", "CREATE.EXE", "TUTORIAL.DOC",
+             "CUSTOMER.DBF", "CUSTOMER.NDX", "CUSTOMER.BAK", "ORDER.FRM", "SAMPLE.LTR"]
+EDITOR_FILES = ["CUSTOMER.HLP", "CUSTOMER.LBL", "CUSTOMER.COL", "SAMPLE.LTR", "ORDER.FRM"]
+FIELDS = [("FIRST", "C", 15, 0), ("LAST", "C", 15, 0), ("COMPANY", "C", 25, 0),
+          ("ADDRESS", "C", 25, 0), ("CITY", "C", 20, 0), ("STATE", "C", 2, 0),
+          ("ZIP", "C", 10, 0), ("PHONE", "C", 14, 0), ("AMOUNT", "N", 10, 2),
+          ("LASTORDER", "D", 8, 0), ("ACTIVE", "L", 1, 0), ("NOTES", "M", 10, 0)]
+
+
+def customer_list():
+    """The customers as the sample's list gives them, each a dict of the record's values."""
+    customers = []
+    with open(os.path.join(SOURCE, "customers.txt"), encoding="ascii") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split("|")
+            assert len(parts) == 12, line
+            values = dict(zip([f[0] for f in FIELDS], parts))
+            values["AMOUNT"] = float(values["AMOUNT"])
+            values["ACTIVE"] = values["ACTIVE"] == "Y"
+            values["NOTES"] = values["NOTES"].replace("~", "\r\n")
+            customers.append(values)
+    return customers
+
+
+def read_index(path):
+    """(key expression, key length, [(key, recno), ...] in tree order) of a dBASE III index."""
+    with open(path, "rb") as f:
+        data = f.read()
+    root, next_free, _, key_length, per_node, key_type, entry_size = struct.unpack_from("<IIIHHHH", data)
+    assert key_type == 0 and per_node == 509 // entry_size and next_free * 512 <= len(data)
+    expression = data[24:data.index(b"\0", 24)].decode("ascii")
+    entries = []
+
+    def walk(block, depth):
+        assert depth < 10, "a circle in the tree"
+        node = data[block * 512:(block + 1) * 512]
+        count = struct.unpack_from("<I", node)[0]
+        assert count <= per_node
+        for i in range(count + 1):
+            child, recno = struct.unpack_from("<II", node, 4 + i * entry_size)
+            if i < count and child == 0:
+                key = node[12 + i * entry_size:12 + i * entry_size + key_length]
+                entries.append((key.decode("ascii"), recno))
+            elif child != 0:
+                walk(child, depth + 1)
+
+    walk(root, 0)
+    return expression, key_length, entries
+
+
+def check_data_file(folder):
+    table = dbfread.DBF(os.path.join(folder, "CUSTOMER.DBF"), char_decode_errors="strict")
+    assert [(f.name, f.type, f.length, f.decimal_count) for f in table.fields] == FIELDS
+    records = list(table)
+    expected = customer_list()
+    assert len(records) == len(expected) == 200, len(records)
+    for number, (record, wanted) in enumerate(zip(records, expected), 1):
+        for name, _type, _width, _decimals in FIELDS:
+            got = record[name]
+            if name == "LASTORDER":
+                got = got.strftime("%Y%m%d") if got else ""
+            elif name == "NOTES":
+                got = got or ""
+            assert got == wanted[name], (number, name, got, wanted[name])
+    with open(os.path.join(folder, "CUSTOMER.DBF"), "rb") as f:
+        header = f.read(4)
+    assert header[0] == 0x83, header  # dBASE III with a memo file
+    print("ok data and memo file in", folder)
+
+
+def check_index(folder):
+    expression, key_length, entries = read_index(os.path.join(folder, "CUSTOMER.NDX"))
+    assert (expression, key_length) == ("LAST", 15)
+    customers = customer_list()
+    wanted = sorted(((c["LAST"].ljust(15), n) for n, c in enumerate(customers, 1)),
+                    key=lambda e: (e[0].encode("ascii"), e[1]))
+    assert entries == wanted, entries[:5]
+    print("ok index in", folder)
+
+
+def check_companion_files(folder):
+    with open(os.path.join(folder, "CUSTOMER.DBF"), "rb") as a, \
+            open(os.path.join(folder, "CUSTOMER.BAK"), "rb") as b:
+        assert a.read() == b.read()
+    with open(os.path.join(folder, "RAVEL.INI"), "rb") as f:
+        assert struct.unpack("<10h", f.read()) == (0, 0, 0, 0, 80, 3, 25, 2, 80, 0)
+    field_names = {f[0] for f in FIELDS}
+    for name in EDITOR_FILES:
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        lines = data.split(b"\r\n")
+        assert lines[-1] == b"" and all(line.endswith(b"\xff") for line in lines[:-1]), name
+        assert len(lines) - 1 <= 150 and all(len(line) <= 79 for line in lines), name
+        text = data.decode("latin-1")
+        for code in text.split("*#")[1:]:
+            code = code.split("#*")[0]
+            if code.startswith("@DATE") and "(" in code:
+                code = code[code.index("(") + 1:code.index(")")]
+            assert code in field_names or code in ("@DATE", "@MMDDYY", "@TIME"), (name, code)
+    with open(os.path.join(folder, "CUSTOMER.LBL"), "rb") as f:
+        assert len(f.read().split(b"\r\n")) - 1 <= 10
+    for name in ("RAVEL.DOC", "TUTORIAL.DOC"):
+        with open(os.path.join(folder, name), encoding="ascii") as f:
+            assert len(f.read()) > 1000, name
+    print("ok companion files in", folder)
+
+
+def check_distribution():
+    for name in TEN_FILES:
+        assert os.path.isfile(os.path.join(DIST, name)), name
+    for name, program in (("RAVEL.EXE", "ravel"), ("CREATE.EXE", "create")):
+        with open(os.path.join(DIST, name), "rb") as a, open(term.program(program), "rb") as b:
+            assert a.read() == b.read(), name
+        assert os.access(os.path.join(DIST, name), os.X_OK), name
+    print("ok distribution folder")
+
+
+def sample_files(folder):
+    return sorted(n for n in os.listdir(folder)
+                  if n.isupper() and not n.endswith(".EXE") and os.path.isfile(os.path.join(folder, n)))
+
+
+def check_working_copy():
+    assert sample_files(WORKING_COPY) == sample_files(DIST), sample_files(WORKING_COPY)
+    print("ok working copy")
+
+
+def check_ravel_opens_the_sample():
+    with tempfile.TemporaryDirectory() as folder:
+        for name in sample_files(DIST):
+            shutil.copy(os.path.join(DIST, name), folder)
+        with term.Terminal([term.program("ravel")], cwd=folder) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.settle(0.5)
+            # Start-up messages stay on row 25 only for a moment: look at all
+            # the program wrote.
+            assert b"ERROR" not in t.raw and b"currupt" not in t.raw, t.raw
+            assert t.contains(" Record "), t.dump()
+            t.key("F10")
+            assert t.wait_exit() == 0
+            assert t.restored()
+    print("ok ravel opens the sample")
+
+
+def main():
+    check_distribution()
+    check_data_file(DIST)
+    check_index(DIST)
+    check_companion_files(DIST)
+    check_working_copy()
+    check_ravel_opens_the_sample()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
