@@ -24,7 +24,8 @@ constexpr const char* kFieldHelp =
     "  NAME  1 to 10 letters, digits or \"_\", beginning with a letter\n"
     "  TYPE  C character (width 1 to 254)   N numeric (width 1 to 19, with decimals)\n"
     "        D date   L logical   M memo (these need no width)\n"
-    "At most 128 fields and 4096 bytes a record. An empty line ends the list.\n";
+    "At most 128 fields and 4096 bytes a record. An empty line ends the list;\n"
+    "? shows this again.\n";
 
 constexpr const char* kNothingWritten = "Nothing was written.\n";
 
@@ -54,6 +55,10 @@ bool AskFields(CreateRequest& request, std::istream& in, std::ostream& out) {
     std::string answer, problem;
     const std::string prompt = "Field " + std::to_string(request.fields.size() + 1) + ": ";
     if (!AskLine(in, out, prompt, answer)) return false;
+    if (answer == "?") {
+      out << kFieldHelp;
+      continue;
+    }
     if (answer.find_first_not_of(" \t") == std::string::npos) {
       if (!request.fields.empty()) return true;
       out << "A database needs at least one field.\n";

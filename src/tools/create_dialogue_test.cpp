@@ -164,7 +164,9 @@ TEST_F(CreateTest, InputEndingEarlyWritesNothing) {
 }
 
 TEST_F(CreateTest, BadNamesAndEmptyListsAreAskedAgain) {
-  EXPECT_EQ(Run({}, "much/too/long\nok\n\nV,C,4\n\nV\n"), 0) << output.str();
+  EXPECT_EQ(Run({}, "much/too/long\nok\n\n?\nV,C,4\n\nV\n"), 0) << output.str();
+  const std::string help = "Enter the fields, one a line";
+  EXPECT_NE(output.str().find(help, output.str().find(help) + 1), std::string::npos) << "? shows the help again";
   EXPECT_NE(output.str().find("A database name is 1 to 8 letters"), std::string::npos);
   EXPECT_NE(output.str().find("A database needs at least one field."), std::string::npos);
   EXPECT_TRUE(files.Has("OK.DBF"));

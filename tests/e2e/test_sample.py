@@ -14,6 +14,7 @@ import struct
 import sys
 import tempfile
 
+import dbf
 import dbfread
 
 import term
@@ -93,6 +94,16 @@ def check_data_file(folder):
     with open(os.path.join(folder, "CUSTOMER.DBF"), "rb") as f:
         header = f.read(4)
     assert header[0] == 0x83, header  # dBASE III with a memo file
+    # A second, independent reader: python3-dbf.
+    table = dbf.Table(os.path.join(folder, "CUSTOMER.DBF"))
+    table.open(dbf.READ_ONLY)
+    try:
+        assert len(table) == 200
+        first = table[0]
+        assert (first.first.strip(), first.last.strip(), first.amount) == ("John", "Smith", 1250.0)
+        assert first.notes.startswith("Long-time customer since 1989.")
+    finally:
+        table.close()
     print("ok data and memo file in", folder)
 
 
