@@ -1,0 +1,283 @@
+// The browse window: row store, columns, drawing, highlight, scrolling
+// through the selection and column shifts.
+#include "records/browse.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "records/field_table.h"
+#include "selection/selection.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace records {
+
+BrowseState browse;
+
+namespace {
+
+constexpr int kScreenWidth = 80;
+constexpr int kBottomRow = kBrowseTopRow + kBrowseRows - 1;
+constexpr int kNormal = 0x17;       // light grey on blue
+constexpr int kHeading = 0x1F;      // bright white on blue
+constexpr int kHighlighted = 0xF0;  // black on bright white
+constexpr int kDeletedColumn = 36;
+constexpr int kDeletedEnd = 43;
+
+constexpr int kUp = 72;
+constexpr int kPgUp = 73;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+constexpr int kDown = 80;
+constexpr int kPgDn = 81;
+
+constexpr std::int16_t kPreviousEntry = -1;
+constexpr std::int16_t kNextEntry = 1;
+
+int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
+
+const FieldEntry& Entry(int field) { return field_table.entries[static_cast<std::size_t>(field)]; }
+
+std::string FittedTo(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return text;
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+BrowseRow& CursorRow() { return browse.rows[static_cast<std::size_t>(browse.cursor)]; }
+
+void PrintRow(int row, int attribute) {
+  const std::string text = FittedTo(RowText(browse.rows[static_cast<std::size_t>(row)].text), kScreenWidth);
+  console::PutTextAttr(text, 0, row + kBrowseTopRow - 1, 1, attribute);
+}
+
+// A row-25 message the user has not seen yet stays whole: the "DELETED"
+// mark waits for the next highlight.
+void ClearDeletedMark() {
+  if (!shell::state.message_pending) console::ClearWindow(25, kDeletedColumn, 25, kDeletedEnd);
+}
+
+void ShowDeletedMark() {
+  if (!shell::state.message_pending) {
+    console::PutTextAttr("DELETED", 0, 25, kDeletedColumn, console::Attribute(31, 1));
+  }
+}
+
+// One step through the index from the entry at (key, recno) to the next
+// record in direction `op` that passes the selection; false at the end of
+// the index, or on a read failure (the error line shows it).
+bool StepToSelected(std::string& key, double& recno, std::string& record, std::int16_t op) {
+  while (true) {
+    std::int16_t status = 0;
+    engine::SeekIndex(shell::state.index_handle, status, key, recno, op);
+    if (status != 0) return false;
+    engine::ReadRecord(shell::state.data_handle, status, recno, record);
+    if (status != 0) {
+      shell::ShowError(status);
+      return false;
+    }
+    if (selection::PassesSelection(record, recno)) return true;
+  }
+}
+
+// Positions the index on a row's entry; false (error line shown) when the
+// index cannot be positioned.
+bool PositionAt(const BrowseRow& row, std::string& key, double& recno) {
+  key = row.key;
+  recno = row.recno;
+  const std::int16_t status = selection::PositionIndex(key, recno);
+  if (status == 0) return true;
+  shell::ShowError(status);
+  return false;
+}
+
+void ScrollForward(int n) {
+  if (browse.rows[kBrowseRows].recno == 0) {
+    console::Beep();
+    return;
+  }
+  std::string key;
+  double recno = 0;
+  if (!PositionAt(browse.rows[kBrowseRows], key, recno)) return;
+  BrowseRow found;
+  for (int moved = 0; moved < n && StepToSelected(key, recno, found.text, kNextEntry); ++moved) {
+    found.key = key;
+    found.recno = recno;
+    std::move(browse.rows.begin() + 2, browse.rows.end(), browse.rows.begin() + 1);
+    browse.rows[kBrowseRows] = found;
+    console::ScrollUp(kBrowseTopRow, 1, kBottomRow, kScreenWidth);
+    PrintRow(kBrowseRows, kNormal);
+  }
+}
+
+void ScrollBack(int n) {
+  if (browse.rows[1].recno == 0) {
+    console::Beep();
+    return;
+  }
+  std::string key;
+  double recno = 0;
+  if (!PositionAt(browse.rows[1], key, recno)) return;
+  BrowseRow found;
+  for (int moved = 0; moved < n && StepToSelected(key, recno, found.text, kPreviousEntry); ++moved) {
+    found.key = key;
+    found.recno = recno;
+    std::move_backward(browse.rows.begin() + 1, browse.rows.end() - 1, browse.rows.end());
+    browse.rows[1] = found;
+    browse.filled = std::min(browse.filled + 1, kBrowseRows);
+    console::ScrollDown(kBrowseTopRow, 1, kBottomRow, kScreenWidth);
+    PrintRow(1, kNormal);
+  }
+}
+
+int LastShownColumn() { return std::max(static_cast<int>(browse.shown.size()) - 1, 0); }
+
+}  // namespace
+
+void ResetBrowse() { browse = BrowseState{}; }
+
+// ---- columns and row text -------------------------------------------------
+
+std::vector<int> BrowseColumns(int first_column, int limit) {
+  std::vector<int> fields;
+  int total = 0;
+  for (int position = std::max(first_column, 1); position <= FieldCount() && total < limit; ++position) {
+    const int field = Entry(position).display_position;
+    if (field < 1 || field > FieldCount()) break;
+    fields.push_back(field);
+    total += Entry(field).column_width;
+  }
+  return fields;
+}
+
+std::string ColumnHeadings(const std::vector<int>& fields) {
+  std::string line;
+  for (int field : fields) line += FittedTo(Entry(field).name, Entry(field).column_width);
+  return line;
+}
+
+std::string RowText(const std::string& record, const std::vector<int>& fields) {
+  if (IsBlank(record)) return "";
+  std::string text;
+  for (int field : fields) {
+    const FieldEntry& entry = Entry(field);
+    if (entry.type == "M") {
+      text += std::string(static_cast<std::size_t>(std::max<int>(entry.column_width, 0)), ' ');
+      continue;
+    }
+    std::int16_t number = static_cast<std::int16_t>(field);
+    std::int16_t status = 0;
+    std::string name;
+    std::string value;
+    engine::GetField(shell::state.data_handle, status, number, name, value, record);
+    if (status != 0) {
+      shell::ShowError(status);
+      selection::state.cancel = -1;
+      break;
+    }
+    text += FittedTo(value, entry.column_width);
+  }
+  return text;
+}
+
+std::string RowText(const std::string& record) { return RowText(record, browse.shown); }
+
+// ---- the window -------------------------------------------------------------
+
+void DrawBrowse() {
+  browse.shown = BrowseColumns(browse.first_column, kScreenColumnLimit);
+  browse.starts.clear();
+  int column = 1;
+  for (int field : browse.shown) {
+    browse.starts.push_back(column);
+    column += Entry(field).column_width;
+  }
+  console::PutTextAttr(FittedTo(ColumnHeadings(browse.shown), kScreenWidth), 0, kHeadingRow, 1, kHeading);
+  console::ClearWindow(kBrowseTopRow, 1, kBottomRow, kScreenWidth);
+  for (int row = 1; row <= kBrowseRows; ++row) {
+    const std::string text = FittedTo(RowText(browse.rows[static_cast<std::size_t>(row)].text), kScreenWidth);
+    console::PutText(text, row + kBrowseTopRow - 1, 1);
+  }
+}
+
+void HighlightRow() {
+  const BrowseRow& row = CursorRow();
+  if (row.recno == 0) return;
+  ClearDeletedMark();
+  record.buffer = row.text.substr(0, static_cast<std::size_t>(std::max<int>(shell::state.record_length, 0)));
+  if (!record.buffer.empty() && record.buffer[0] == '*') ShowDeletedMark();
+  PrintRow(browse.cursor, kHighlighted);
+}
+
+void UnhighlightRow() {
+  ClearDeletedMark();
+  PrintRow(browse.cursor, kNormal);
+}
+
+void CursorDown() {
+  if (browse.cursor < kBrowseRows) {
+    if (browse.rows[static_cast<std::size_t>(browse.cursor) + 1].recno != 0) {
+      ++browse.cursor;
+    } else {
+      console::Beep();
+    }
+    return;
+  }
+  ScrollForward(1);
+}
+
+void CursorUp() {
+  if (browse.cursor > 1) {
+    --browse.cursor;
+    return;
+  }
+  ScrollBack(1);
+}
+
+void PageDown() { ScrollForward(kBrowseRows); }
+
+void PageUp() { ScrollBack(kBrowseRows); }
+
+void ShiftRight() {
+  if (browse.first_column >= FieldCount()) return;
+  ++browse.first_column;
+  DrawBrowse();
+  if (browse.current_column > 0) --browse.current_column;
+  browse.current_column = std::min(browse.current_column, LastShownColumn());
+}
+
+void ShiftLeft() {
+  if (browse.first_column <= 1) return;
+  --browse.first_column;
+  DrawBrowse();
+  browse.current_column = std::min(browse.current_column + 1, LastShownColumn());
+}
+
+void BrowseKey(int code) {
+  switch (code) {
+    case kUp: CursorUp(); break;
+    case kDown: CursorDown(); break;
+    case kPgUp: PageUp(); break;
+    case kPgDn: PageDown(); break;
+    case kLeft: ShiftLeft(); break;
+    case kRight: ShiftRight(); break;
+    default: break;
+  }
+}
+
+void OpenBrowse() {
+  selection::state.start_key.clear();
+  selection::state.start_recno = 0;
+  selection::FillBrowse();
+  DrawBrowse();
+}
+
+void EnterBrowse() {
+  browse.cursor = 1;
+  browse.current_column = 0;
+}
+
+}  // namespace records
