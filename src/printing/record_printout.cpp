@@ -1,0 +1,86 @@
+// The record printout: see record_printout.h.
+#include "printing/record_printout.h"
+
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "printing/channel.h"
+#include "printing/printer_job.h"
+#include "printing/today.h"
+#include "records/field_table.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace printing {
+namespace {
+
+// Field names are followed by blanks to the start of the next print zone.
+constexpr int kZoneWidth = 14;
+
+void PrintHeading(int width) {
+  const std::string rule(static_cast<std::size_t>(width - 1), '-');
+  PrintItemLine(rule);
+  PrintItem("Record printout");
+  PrintItem(std::string(static_cast<std::size_t>(width - 50), ' '));
+  PrintItem("Printed ");
+  PrintItem(TodayLongDate());
+  PrintItem("  at ");
+  PrintItemLine(ClockTime());
+  PrintItemLine(rule);
+}
+
+void MoveToNextZone() {
+  const int column = TheChannel().column;
+  const int next_zone = (column - 1) / kZoneWidth * kZoneWidth + kZoneWidth + 1;
+  PrintItem(std::string(static_cast<std::size_t>(next_zone - column), ' '));
+}
+
+// One field's line; false (with the error line shown) when GetField fails.
+bool PrintField(int number, int width) {
+  shell::ProgramState& s = shell::state;
+  std::int16_t field = static_cast<std::int16_t>(number);
+  std::string name;
+  std::string text;
+  engine::GetField(s.data_handle, s.status, field, name, text, records::record.buffer);
+  if (s.status != 0) {
+    shell::ShowError(s.status);
+    return false;
+  }
+  PrintItem(name);
+  MoveToNextZone();
+  if (records::field_table.entries[static_cast<std::size_t>(number)].type == "D") {
+    PrintItemLine(PrintedDate(text));
+  } else {
+    PrintItemLine(text.substr(0, static_cast<std::size_t>(width - 1)));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PrintedDate(const std::string& stored) {
+  std::string value = stored;
+  value.erase(value.find_last_not_of(' ') + 1);
+  const std::string source = "Date('A1',\"" + value + "\")";
+  std::int16_t status = 0;
+  std::string code;
+  std::string type;
+  engine::CompileExpression(shell::state.data_handle, status, source, code, type);
+  std::string result;
+  if (status == 0 && type != "E") engine::EvaluateExpression(status, code, 0.0, records::record.buffer, result);
+  if (status != 0 || type == "E" || result.empty()) return std::string(40, ' ');
+  return result + std::string(10, ' ');
+}
+
+void PrintRecord() {
+  if (StartJob(shell::Command::kPrintRecord)) {
+    const int width = TheChannel().width;
+    PrintHeading(width);
+    bool complete = true;
+    for (int field = 1; field <= shell::state.field_count && complete; ++field) complete = PrintField(field, width);
+    if (complete) PrintItemLine(std::string(static_cast<std::size_t>(width - 1), '-'));
+  }
+  EndPrintJob();
+}
+
+}  // namespace printing
