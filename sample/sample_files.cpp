@@ -7,13 +7,15 @@
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/fileio.h"
+#include "engine/status.h"
 #include "sample/memo_file.h"
 
 namespace sample {
 
 namespace {
 
-constexpr std::int16_t kOk = 0;
+using engine::kOk;
+
 constexpr std::int16_t kCaching = 4;
 constexpr std::int16_t kCreateReplacingCaching = 6;
 constexpr std::int16_t kIndexLayout = 3;  // dBASE III

@@ -8,14 +8,16 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/memfiles.h"
+#include "engine/status.h"
 #include "tools/field_list.h"
 
 namespace tools {
 
 namespace {
 
-constexpr std::int16_t kOk = 0;
-constexpr std::int16_t kFileExists = 80;
+using engine::kFileExists;
+using engine::kOk;
+
 constexpr std::int16_t kDirect = 0;
 constexpr std::int16_t kCreateIndex = 1;         // fails when the file exists
 constexpr std::int16_t kCreateIndexReplace = 2;  // replaces it
