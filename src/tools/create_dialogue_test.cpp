@@ -155,6 +155,19 @@ TEST_F(CreateTest, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   }
 }
 
+TEST_F(CreateTest, AnIndexThatCannotBeWrittenTakesTheNewDataFilesAlong) {
+  KeyShape shape;
+  std::string problem;
+  ASSERT_TRUE(CheckKey(kOneOfEach, "NAME", shape, problem)) << problem;
+  files.FailNth(3, 29, engine::MemoryFiles::Call::kCreate);  // data file, memo file, index
+  EXPECT_EQ(WriteDatabase("DEMO", kOneOfEach, "NAME", shape, false, problem), 29);
+  EXPECT_NE(problem.find("The index cannot be written"), std::string::npos) << problem;
+  EXPECT_FALSE(files.Has("DEMO.DBF"));
+  EXPECT_FALSE(files.Has("DEMO.DBT"));
+  EXPECT_FALSE(files.Has("DEMO.NDX"));
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
 TEST_F(CreateTest, InputEndingEarlyWritesNothing) {
   for (const char* input : {"", "demo\n", "demo\nNAME,C,10\n"}) {
     EXPECT_EQ(Run({}, input), 1) << input;
