@@ -272,14 +272,61 @@ constexpr Alias kAliases[] = {
     {"SPACE$", kSpace},      {"MID$", kSubstr},  {"INSTR", kInstr},  {"INT", kInt},
 };
 
-// The byte length of the instruction at `pc`, operands included; 0 when
-// the byte is not an instruction or its operands run past the end.
-std::size_t InstructionLength(std::string_view code, std::size_t pc);
-
 // 16-bit little-endian operand at `at` (the caller has checked the bounds).
 inline std::uint16_t ReadWord(std::string_view code, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(code[at]) |
                                     (static_cast<std::uint8_t>(code[at + 1]) << 8));
+}
+
+// Bytes of the fixed operands (for kLiteral only its length word).
+constexpr std::size_t OperandSize(Operands operands) {
+  switch (operands) {
+    case Operands::kNone: return 0;
+    case Operands::kTypeLetter: return 1;
+    case Operands::kAddress: return 2;
+    case Operands::kLiteral: return 2;
+    case Operands::kDouble: return 8;
+    case Operands::kField: return 3;
+    case Operands::kFunction: return 1;
+    case Operands::kCount: return 1;
+  }
+  return 0;
+}
+
+// The fixed length of every byte as an instruction (its byte and fixed
+// operands; 0 for bytes that are no instruction), derived from
+// kInstructions, so that measuring an instruction is one table lookup.
+struct FixedLengths {
+  std::uint8_t bytes[256];
+};
+constexpr FixedLengths MakeFixedLengths() {
+  FixedLengths lengths{};
+  for (std::size_t i = 0; i <= kLastOp; ++i)
+    lengths.bytes[i] = static_cast<std::uint8_t>(1 + OperandSize(kInstructions[i].operands));
+  return lengths;
+}
+constexpr FixedLengths kFixedLengths = MakeFixedLengths();
+
+// The length a literal's text or a call's extra byte adds to the
+// instruction at `pc`, whose fixed part lies inside the code.
+inline std::size_t VariableLength(std::string_view code, std::size_t pc) {
+  auto byte = static_cast<std::uint8_t>(code[pc]);
+  if (byte == kPushText) return ReadWord(code, pc + 1);
+  if (byte == kCall) {
+    auto function = static_cast<std::uint8_t>(code[pc + 1]);
+    return function <= kLastFunction && CallHasExtraByte(function) ? 1 : 0;
+  }
+  return 0;
+}
+
+// The byte length of the instruction at `pc`, operands included; 0 when
+// the byte is not an instruction or its operands run past the end.
+inline std::size_t InstructionLength(std::string_view code, std::size_t pc) {
+  if (pc >= code.size()) return 0;
+  std::size_t length = kFixedLengths.bytes[static_cast<std::uint8_t>(code[pc])];
+  if (length == 0 || pc + length > code.size()) return 0;
+  length += VariableLength(code, pc);
+  return pc + length > code.size() ? 0 : length;
 }
 
 // The code as text for tests and debugging: "MNEMONIC operands" per

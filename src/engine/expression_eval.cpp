@@ -20,11 +20,8 @@ constexpr std::size_t kStackStart = 512;
 constexpr std::size_t kStackStep = 256;
 // The host's string space for the value stack.
 constexpr std::size_t kStackLimit = std::size_t{1} << 20;
-constexpr std::size_t kLengthBytes = 2;
 
 EvaluatorState g_evaluator;
-
-bool IsTrue(char byte) { return byte == 'T' || byte == 't' || byte == 'Y' || byte == 'y'; }
 
 int CompareBytes(std::string_view left, std::string_view right) {
   std::size_t common = left.size() < right.size() ? left.size() : right.size();
@@ -39,14 +36,23 @@ int CompareBytes(std::string_view left, std::string_view right) {
   return left_shorter ? shorter_first : -shorter_first;
 }
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// a to z as A to Z, every other byte as itself.
+struct FoldTable {
+  unsigned char bytes[256];
+};
+constexpr FoldTable MakeFoldTable() {
+  FoldTable table{};
+  for (int i = 0; i < 256; ++i) table.bytes[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return table;
+}
+constexpr FoldTable kFold = MakeFoldTable();
 
 // Only the length of the shorter operand counts, a to z as A to Z.
 int CompareFolded(std::string_view left, std::string_view right) {
   std::size_t common = left.size() < right.size() ? left.size() : right.size();
   for (std::size_t i = 0; i < common; ++i) {
-    auto a = static_cast<unsigned char>(Fold(left[i]));
-    auto b = static_cast<unsigned char>(Fold(right[i]));
+    unsigned char a = kFold.bytes[static_cast<unsigned char>(left[i])];
+    unsigned char b = kFold.bytes[static_cast<unsigned char>(right[i])];
     if (a != b) return a < b ? -1 : 1;
   }
   return 0;
@@ -78,6 +84,9 @@ bool HoldsForNumbers(std::uint8_t op, double left, double right) {
 bool IsFoldedComparison(std::uint8_t op) { return op >= kFoldedEqual && op <= kFoldedGreaterEqual; }
 bool IsNumberComparison(std::uint8_t op) { return op >= kTextEqual && op <= kNumberGreaterEqual && (op & 1); }
 
+// The next instruction's address, or kStop after a failure.
+constexpr std::size_t kStop = static_cast<std::size_t>(-1);
+
 class Evaluation {
  public:
   Evaluation(std::string_view code, double recno, std::string_view record)
@@ -86,61 +95,68 @@ class Evaluation {
   std::int16_t Run(std::string& result);
 
  private:
-  bool Step(std::uint8_t op, std::size_t length);
-  bool Jump(std::size_t target);
-  bool Field(bool number);
+  std::size_t Step(std::string_view code, std::size_t pc, std::uint8_t op, std::size_t length);
+  std::size_t Jump(std::size_t pc, std::size_t target);
+  bool Field(std::string_view code, std::size_t pc, bool number);
   bool Arithmetic(std::uint8_t op);
   bool Concatenate(bool move_blanks);
   bool Compare(std::uint8_t op);
-  bool ShortCircuit(bool decides_on);
-  bool Finish(char type, std::string& result);
+  std::size_t ShortCircuit(std::string_view code, std::size_t pc, bool decides_on);
+  void Finish(char type, std::string& result);
+  std::int16_t Done(std::string& result);
 
-  std::string_view code_;
+  const std::string_view code_;
   Machine machine_;
-  std::size_t pc_ = 0;
-  bool finished_ = false;
 };
 
+// The program counter and the code live in locals, so that they stay in
+// registers across the calls into the functions.
 std::int16_t Evaluation::Run(std::string& result) {
-  while (!finished_) {
-    std::size_t length = InstructionLength(code_, pc_);
-    if (length == 0) {
-      machine_.Fail(kCorruptCode);
-      break;
+  const std::string_view code = code_;
+  std::size_t pc = 0;
+  for (;;) {
+    // Measure the instruction against the end of the code (the fixed part
+    // first, then a literal's text or a call's extra byte).
+    if (pc >= code.size()) break;
+    auto op = static_cast<std::uint8_t>(code[pc]);
+    std::size_t length = kFixedLengths.bytes[op];
+    if (length == 0 || pc + length > code.size()) break;
+    if (op == kPushText || op == kCall) {
+      length += VariableLength(code, pc);
+      if (pc + length > code.size()) break;
     }
-    auto op = static_cast<std::uint8_t>(code_[pc_]);
     if (op == kEnd) {
-      Finish(code_[pc_ + 1], result);
-      break;
+      Finish(code[pc + 1], result);
+      return Done(result);
     }
-    if (!Step(op, length)) break;
+    pc = Step(code, pc, op, length);
+    if (pc == kStop) return Done(result);
   }
+  machine_.Fail(kCorruptCode);
+  return Done(result);
+}
+
+std::int16_t Evaluation::Done(std::string& result) {
   if (machine_.status() != 0) result.clear();
   return machine_.status();
 }
 
-// One instruction other than kEnd; moves pc_ past it (or to its target).
-bool Evaluation::Step(std::uint8_t op, std::size_t length) {
-  std::size_t next = pc_ + length;
+// One instruction other than kEnd.
+inline std::size_t Evaluation::Step(std::string_view code, std::size_t pc, std::uint8_t op, std::size_t length) {
   bool done = true;
   switch (op) {
-    case kInvalid: return machine_.Fail(kCorruptCode);
-    case kJump: return Jump(ReadWord(code_, pc_ + 1));
+    case kInvalid: machine_.Fail(kCorruptCode); return kStop;
+    case kJump: return Jump(pc, ReadWord(code, pc + 1));
     case kNop: break;
-    case kPushText: done = machine_.Push(code_.substr(pc_ + 3, length - 3)); break;
-    case kPushNumber: {
-      double value = 0;
-      std::memcpy(&value, code_.data() + pc_ + 1, sizeof value);
-      done = machine_.PushNumber(value);
-      break;
-    }
-    case kFieldText: done = Field(false); break;
-    case kFieldNumber: done = Field(true); break;
+    case kPushText: done = machine_.Push(code.data() + pc + 3, length - 3); break;
+    case kPushNumber: done = machine_.Push(code.data() + pc + 1, sizeof(double)); break;
+    case kFieldText: done = Field(code, pc, false); break;
+    case kFieldNumber: done = Field(code, pc, true); break;
     case kMultiply: case kDivide: case kAdd: case kSubtract: done = Arithmetic(op); break;
     case kConcat: done = Concatenate(false); break;
     case kConcatBlanks: done = Concatenate(true); break;
-    case kAnd: return ShortCircuit(false);
-    case kOr: return ShortCircuit(true);
+    case kAnd: return ShortCircuit(code, pc, false);
+    case kOr: return ShortCircuit(code, pc, true);
     case kNot: {
       bool value = false;
       done = machine_.PopLogical(value) && machine_.PushLogical(!value);
@@ -151,35 +167,31 @@ bool Evaluation::Step(std::uint8_t op, std::size_t length) {
       done = machine_.PopNumber(value) && machine_.PushNumber(-value);
       break;
     }
-    case kCall: {
-      auto function = static_cast<std::uint8_t>(code_[pc_ + 1]);
-      char extra = length > 2 ? code_[pc_ + 2] : '\0';
-      done = CallFunction(machine_, function, extra);
-      break;
-    }
+    case kCall: done = CallFunction(machine_, static_cast<std::uint8_t>(code[pc + 1]), length > 2 ? code[pc + 2] : '\0'); break;
     case kIif: {
       bool condition = false;
-      if (!machine_.PopLogical(condition)) return false;
-      if (!condition) return Jump(ReadWord(code_, pc_ + 1));
+      if (!machine_.PopLogical(condition)) return kStop;
+      if (!condition) return Jump(pc, ReadWord(code, pc + 1));
       break;
     }
-    case kDate: done = CallDate(machine_, code_[pc_ + 1]); break;
+    case kDate: done = CallDate(machine_, code[pc + 1]); break;
     default: done = Compare(op); break;  // kTextEqual .. kTextSame
   }
-  pc_ = next;
-  return done;
+  return done ? pc + length : kStop;
 }
 
 // Compiled code only jumps forward; a jump back could loop for ever.
-bool Evaluation::Jump(std::size_t target) {
-  if (target <= pc_) return machine_.Fail(kCorruptCode);
-  pc_ = target;
-  return true;
+std::size_t Evaluation::Jump(std::size_t pc, std::size_t target) {
+  if (target <= pc) {
+    machine_.Fail(kCorruptCode);
+    return kStop;
+  }
+  return target;
 }
 
-bool Evaluation::Field(bool number) {
-  std::size_t offset = ReadWord(code_, pc_ + 1);
-  std::size_t width = static_cast<std::uint8_t>(code_[pc_ + 3]);
+inline bool Evaluation::Field(std::string_view code, std::size_t pc, bool number) {
+  std::size_t offset = ReadWord(code, pc + 1);
+  std::size_t width = static_cast<std::uint8_t>(code[pc + 3]);
   std::string_view record = machine_.record();
   if (offset > record.size() || width > record.size() - offset) return machine_.Fail(kRecordTooShort);
   std::string_view bytes = record.substr(offset, width);
@@ -232,39 +244,44 @@ bool Evaluation::Compare(std::uint8_t op) {
 // .AND. (decides on false) and .OR. (decides on true): when the left value
 // decides, push it as "F" or "T" and skip the right operand; otherwise the
 // right operand's value becomes the result unchanged.
-bool Evaluation::ShortCircuit(bool decides_on) {
+std::size_t Evaluation::ShortCircuit(std::string_view code, std::size_t pc, bool decides_on) {
   bool value = false;
-  if (!machine_.PopLogical(value)) return false;
-  if (value == decides_on) return machine_.PushLogical(value) && Jump(ReadWord(code_, pc_ + 1));
-  pc_ += 3;
-  return true;
+  if (!machine_.PopLogical(value)) return kStop;
+  if (value != decides_on) return pc + 3;
+  if (!machine_.PushLogical(value)) return kStop;
+  return Jump(pc, ReadWord(code, pc + 1));
 }
 
-bool Evaluation::Finish(char type, std::string& result) {
-  finished_ = true;
+void Evaluation::Finish(char type, std::string& result) {
   if (machine_.Empty()) {
     result.clear();
-    return true;
+    return;
   }
   if (type == 'N') {
     double value = 0;
-    if (!machine_.PopNumber(value)) return false;
+    if (!machine_.PopNumber(value)) return;
     char text[kNumberTextMax];
     result.assign(text, NumberToText(value, text));
-    return true;
+    return;
   }
-  if (type != 'C' && type != 'L' && type != 'O') return machine_.Fail(kCorruptCode);
+  if (type != 'C' && type != 'L' && type != 'O') {
+    machine_.Fail(kCorruptCode);
+    return;
+  }
   std::string_view value;
-  if (!machine_.PopText(value)) return false;
-  result.assign(value.data(), value.size());
-  return true;
+  if (!machine_.PopText(value)) return;
+  if (value.size() == 1 && result.size() == 1) {
+    result[0] = value[0];  // the usual logical result, without a new string
+  } else {
+    result.assign(value.data(), value.size());
+  }
 }
 
 }  // namespace
 
 EvaluatorState& Evaluator() { return g_evaluator; }
 
-int ToInt16(double value) {
+int ToInt16Slow(double value) {
   if (!std::isfinite(value)) return 0;
   double low = std::fmod(std::trunc(value), 65536.0);
   if (low < 0) low += 65536.0;
@@ -287,85 +304,28 @@ bool Machine::Reserve(std::size_t needed) {
   } catch (const std::bad_alloc&) {
     return Fail(kStackOverflow);
   }
+  stack_ = stack.data();
+  capacity_ = stack.size();
   return true;
 }
 
-bool Machine::Push(const char* bytes, std::size_t length) {
+// Push for the cases the quick path leaves: values too long, a buffer
+// that must grow, and bytes that lie in the buffer (which growing moves).
+bool Machine::PushWithCare(const char* bytes, std::size_t length) {
   if (length > kMaxValue) return Fail(kStackOverflow);
-  // The bytes may be a popped value still lying in the buffer, which
-  // growing it would move.
-  std::vector<char>& stack = state_.stack;
-  bool inside = !stack.empty() && bytes >= stack.data() && bytes < stack.data() + stack.size();
-  std::size_t from = inside ? static_cast<std::size_t>(bytes - stack.data()) : 0;
+  bool inside = stack_ != nullptr && bytes >= stack_ && bytes < stack_ + capacity_;
+  std::size_t from = inside ? static_cast<std::size_t>(bytes - stack_) : 0;
   if (!Reserve(length + kLengthBytes)) return false;
-  if (length > 0) std::memmove(stack.data() + top_, inside ? stack.data() + from : bytes, length);
-  top_ += length;
-  stack[top_] = static_cast<char>(length & 0xFF);
-  stack[top_ + 1] = static_cast<char>(length >> 8);
-  top_ += kLengthBytes;
+  if (length > 0) std::memmove(stack_ + top_, inside ? stack_ + from : bytes, length);
+  EndValue(length);
   return true;
 }
 
 bool Machine::PushFill(char byte, std::size_t count) {
   if (count > kMaxValue) return Fail(kStackOverflow);
   if (!Reserve(count + kLengthBytes)) return false;
-  std::vector<char>& stack = state_.stack;
-  std::memset(stack.data() + top_, byte, count);
-  top_ += count;
-  stack[top_] = static_cast<char>(count & 0xFF);
-  stack[top_ + 1] = static_cast<char>(count >> 8);
-  top_ += kLengthBytes;
-  return true;
-}
-
-bool Machine::PushNumber(double value) {
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  return Push(bytes, sizeof bytes);
-}
-
-bool Machine::PushCount(std::uint16_t count) {
-  char bytes[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-  return Push(bytes, sizeof bytes);
-}
-
-bool Machine::PushLogical(bool value) { return Push(value ? "T" : "F", 1); }
-
-bool Machine::PopText(std::string_view& value) {
-  if (top_ == 0) return Fail(kStackUnderflow);
-  const char* stack = state_.stack.data();
-  std::size_t length = static_cast<std::uint8_t>(stack[top_ - 2]) |
-                       (static_cast<std::size_t>(static_cast<std::uint8_t>(stack[top_ - 1])) << 8);
-  top_ -= kLengthBytes + length;
-  value = std::string_view(stack + top_, length);
-  return true;
-}
-
-bool Machine::PopNumber(double& value) {
-  std::string_view bytes;
-  if (!PopText(bytes)) return false;
-  if (bytes.size() == sizeof value) {
-    std::memcpy(&value, bytes.data(), sizeof value);
-    return true;
-  }
-  if (bytes.size() == 2) {
-    value = static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8);
-    return true;
-  }
-  return Fail(kCorruptCode);  // not a number: the code is damaged
-}
-
-bool Machine::PopInt(int& value) {
-  double number = 0;
-  if (!PopNumber(number)) return false;
-  value = ToInt16(number);
-  return true;
-}
-
-bool Machine::PopLogical(bool& value) {
-  std::string_view bytes;
-  if (!PopText(bytes)) return false;
-  value = !bytes.empty() && IsTrue(bytes[0]);
+  std::memset(stack_ + top_, byte, count);
+  EndValue(count);
   return true;
 }
 
@@ -373,7 +333,7 @@ bool Machine::TopText(char*& bytes, std::size_t& length) {
   std::string_view value;
   if (!PopText(value)) return false;
   top_ += value.size() + kLengthBytes;
-  bytes = state_.stack.data() + (top_ - kLengthBytes - value.size());
+  bytes = stack_ + (top_ - kLengthBytes - value.size());
   length = value.size();
   return true;
 }

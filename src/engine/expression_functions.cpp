@@ -160,7 +160,7 @@ bool Side(Machine& m, bool left) {
   if (!m.PopInt(count) || !m.PopText(text)) return false;
   std::size_t keep = count <= 0 ? 0 : static_cast<std::size_t>(count);
   if (keep > text.size()) keep = text.size();
-  return m.Push(left ? text.substr(0, keep) : text.substr(text.size() - keep));
+  return m.PushPart(text, left ? 0 : text.size() - keep, keep);
 }
 
 bool ChangeCase(Machine& m, bool upper) {
@@ -211,7 +211,7 @@ bool Trim(Machine& m, bool leading, bool trailing) {
     while (first < last && text[first] == ' ') ++first;
   if (trailing)
     while (last > first && text[last - 1] == ' ') --last;
-  return m.Push(text.substr(first, last - first));
+  return m.PushPart(text, first, last - first);
 }
 
 bool Replicate(Machine& m) {
@@ -243,7 +243,7 @@ bool Substr(Machine& m) {
   if (from >= text.size()) return m.Push("", 0);
   std::size_t rest = text.size() - from;
   std::size_t take = length < 0 || static_cast<std::size_t>(length) > rest ? rest : static_cast<std::size_t>(length);
-  return m.Push(text.substr(from, take));
+  return m.PushPart(text, from, take);
 }
 
 // STUFF(s, start, count, r): `count` bytes from `start` replaced by r.
@@ -292,7 +292,7 @@ bool Pad(Machine& m, char type, bool left) {
   if (!PadByte(m, type, byte, empty) || !m.PopInt(width) || !m.PopText(text)) return false;
   if (width < 0 || static_cast<std::size_t>(width) > kMaxValue) return m.Fail(left ? kLpadOverflow : kRpadOverflow);
   auto size = static_cast<std::size_t>(width);
-  if (size <= text.size()) return m.Push(text.substr(0, size));
+  if (size <= text.size()) return m.PushPart(text, 0, size);
   std::string& out = m.Scratch();
   out.clear();
   if (left) out.append(size - text.size(), byte);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,15 @@ namespace engine::expr {
 
 // The longest character value.
 constexpr std::size_t kMaxValue = 32765;
+
+int ToInt16Slow(double value);
+
+// Low 16 bits of a number truncated toward zero, as a signed integer.
+inline int ToInt16(double value) {
+  if (value > -2147483648.0 && value < 2147483648.0)
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(value) & 0xFFFF));
+  return ToInt16Slow(value);
+}
 
 struct EvaluatorState {
   std::vector<char> stack;  // the value stack's buffer
@@ -32,25 +42,77 @@ EvaluatorState& Evaluator();
 class Machine {
  public:
   Machine(EvaluatorState& state, double recno, std::string_view record)
-      : state_(state), recno_(recno), record_(record) {}
+      : state_(state), stack_(state.stack.data()), capacity_(state.stack.size()), recno_(recno),
+        record_(record) {}
 
   std::int16_t status() const { return status_; }
   // Keeps the first failure; returns false so callers can `return Fail(..)`.
   bool Fail(std::int16_t status);
 
-  bool Push(const char* bytes, std::size_t length);
+  // The bytes may be a popped value still lying in the stack's buffer.
+  bool Push(const char* bytes, std::size_t length) {
+    if (length > kMaxValue || top_ + length + kLengthBytes > capacity_) return PushWithCare(bytes, length);
+    if (length > 0) std::memmove(stack_ + top_, bytes, length);
+    EndValue(length);
+    return true;
+  }
   bool Push(std::string_view bytes) { return Push(bytes.data(), bytes.size()); }
+  // Pushes `count` bytes from `from` on of `value`, the value popped last:
+  // its bytes are still in place, so a leading part needs no copy.
+  bool PushPart(std::string_view value, std::size_t from, std::size_t count) {
+    if (value.data() != stack_ + top_) return Push(value.data() + from, count);
+    if (from > 0 && count > 0) std::memmove(stack_ + top_, value.data() + from, count);
+    EndValue(count);
+    return true;
+  }
   bool PushFill(char byte, std::size_t count);
-  bool PushNumber(double value);
-  bool PushCount(std::uint16_t count);
-  bool PushLogical(bool value);
+  bool PushNumber(double value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    return Push(bytes, sizeof bytes);
+  }
+  bool PushCount(std::uint16_t count) {
+    char bytes[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+    return Push(bytes, sizeof bytes);
+  }
+  bool PushLogical(bool value) { return Push(value ? "T" : "F", 1); }
 
   // A popped value's bytes stay readable until the next push.
-  bool PopText(std::string_view& value);
-  bool PopNumber(double& value);
+  bool PopText(std::string_view& value) {
+    if (top_ == 0) return Fail(kStackUnderflow);
+    std::uint16_t length = 0;
+    std::memcpy(&length, stack_ + top_ - kLengthBytes, kLengthBytes);
+    top_ -= kLengthBytes + length;
+    value = std::string_view(stack_ + top_, length);
+    return true;
+  }
+  // Numbers are 8-byte doubles or 2-byte counts; anything else means the
+  // code is damaged.
+  bool PopNumber(double& value) {
+    std::string_view bytes;
+    if (!PopText(bytes)) return false;
+    if (bytes.size() == sizeof value) {
+      std::memcpy(&value, bytes.data(), sizeof value);
+      return true;
+    }
+    if (bytes.size() != 2) return Fail(kCorruptCode);
+    value = static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8);
+    return true;
+  }
   // A number truncated toward zero, its low 16 bits as a signed integer.
-  bool PopInt(int& value);
-  bool PopLogical(bool& value);
+  bool PopInt(int& value) {
+    double number = 0;
+    if (!PopNumber(number)) return false;
+    value = ToInt16(number);
+    return true;
+  }
+  bool PopLogical(bool& value) {
+    std::string_view bytes;
+    if (!PopText(bytes)) return false;
+    char first = bytes.empty() ? ' ' : bytes[0];
+    value = first == 'T' || first == 't' || first == 'Y' || first == 'y';
+    return true;
+  }
   // The top value's bytes, to change in place.
   bool TopText(char*& bytes, std::size_t& length);
   bool Empty() const { return top_ == 0; }
@@ -60,9 +122,22 @@ class Machine {
   std::string_view record() const { return record_; }
 
  private:
+  static constexpr std::size_t kLengthBytes = 2;
+
+  bool PushWithCare(const char* bytes, std::size_t length);
   bool Reserve(std::size_t needed);
+  // The length follows the bytes, in the host's byte order (the stack
+  // never leaves the evaluator).
+  void EndValue(std::size_t length) {
+    top_ += length;
+    auto length16 = static_cast<std::uint16_t>(length);
+    std::memcpy(stack_ + top_, &length16, kLengthBytes);
+    top_ += kLengthBytes;
+  }
 
   EvaluatorState& state_;
+  char* stack_;           // state_.stack's bytes, kept in step when it grows
+  std::size_t capacity_;  // state_.stack's size
   double recno_;
   std::string_view record_;
   std::size_t top_ = 0;
@@ -75,7 +150,5 @@ bool CallFunction(Machine& machine, std::uint8_t code, char extra);
 // Instruction 27: DATE with `count` ("0" "1" "2") arguments.
 bool CallDate(Machine& machine, char count);
 
-// Low 16 bits of a number truncated toward zero, as a signed integer.
-int ToInt16(double value);
 
 }  // namespace engine::expr

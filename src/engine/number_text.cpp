@@ -117,29 +117,27 @@ struct ScannedNumber {
   long scale = 0;  // value = 0.digits... shifted: digits as an integer times 10^scale
 };
 
+// Reads the text left to right, passing over the skipped bytes.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
   // The next byte that is not skipped, without taking it; 0 at the end.
   char Peek() {
-    while (pos_ < text_.size() && IsSkipped(text_[pos_])) ++pos_;
-    return pos_ < text_.size() ? text_[pos_] : '\0';
+    while (at_ < end_ && IsSkipped(*at_)) ++at_;
+    return at_ < end_ ? *at_ : '\0';
   }
-  bool AtEnd() { Peek(); return pos_ >= text_.size(); }
-  void Take() { ++pos_; }
+  void Take() { ++at_; }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
+// The text's end reads as 0, which continues nothing.
 void ScanMantissa(Scanner& in, ScannedNumber& number) {
   bool seen_point = false;
-  while (!in.AtEnd()) {
-    char c = in.Peek();
-    if (c == '.' && !seen_point) {
-      seen_point = true;
-    } else if (IsDigit(c)) {
+  for (char c = in.Peek();; in.Take(), c = in.Peek()) {
+    if (IsDigit(c)) {
       number.any_digit = true;
       if (number.count == 0 && c == '0') {
         if (seen_point) --number.scale;
@@ -149,10 +147,11 @@ void ScanMantissa(Scanner& in, ScannedNumber& number) {
       } else if (!seen_point) {
         ++number.scale;
       }
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
     } else {
       return;
     }
-    in.Take();
   }
 }
 
@@ -167,10 +166,8 @@ void ScanExponent(Scanner& in, ScannedNumber& number) {
     in.Take();
   }
   long exponent = 0;
-  while (!in.AtEnd() && IsDigit(in.Peek())) {
-    if (exponent < kExponentLimit) exponent = exponent * 10 + (in.Peek() - '0');
-    in.Take();
-  }
+  for (c = in.Peek(); IsDigit(c); in.Take(), c = in.Peek())
+    if (exponent < kExponentLimit) exponent = exponent * 10 + (c - '0');
   number.scale += negative ? -exponent : exponent;
 }
 
