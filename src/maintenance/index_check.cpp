@@ -1,0 +1,62 @@
+// Checking an index's key expression against the data file, computing keys
+// and opening the index for a rebuild.
+#include "maintenance/index_check.h"
+
+#include "engine/engine.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace maintenance {
+namespace {
+
+constexpr std::int16_t kOpenEmptyBuffered = 7;
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type) {
+  shell::ProgramState& s = shell::state;
+  engine::CompileExpression(s.data_handle, s.status, TrimBlanks(expression), compiled, type);
+  return s.status == 0 && type != "E";
+}
+
+void ComputeKey(const std::string& compiled, const std::string& record, double recno, std::string& key,
+                std::int16_t& status) {
+  engine::EvaluateExpression(status, compiled, recno, record, key);
+  if (status != 0) key.clear();
+}
+
+std::string FitKey(const std::string& key, std::int16_t length) {
+  std::string fitted = key;
+  fitted.resize(length > 0 ? static_cast<std::size_t>(length) : 0, ' ');
+  return fitted;
+}
+
+bool OpenIndexForRebuilding(RebuildKey& key) {
+  shell::ProgramState& s = shell::state;
+  key = RebuildKey{};
+  if (s.index_name.empty()) return true;
+  std::int16_t index_type = 0;
+  std::int16_t unique = 0;
+  std::string expression;
+  engine::OpenIndex(s.index_handle, s.status, s.index_name, index_type, unique, expression, key.length,
+                    key.type, kOpenEmptyBuffered);
+  if (s.status != 0) {
+    shell::ShowPrompt(shell::kPromptContinue);
+    shell::GetKey();
+    return false;
+  }
+  std::string type;
+  if (!VerifyKeyExpression(expression, key.compiled, type)) {
+    key.compiled.clear();
+    shell::ShowNotice("Index expression does not match file structure.");
+  }
+  return true;
+}
+
+}  // namespace maintenance

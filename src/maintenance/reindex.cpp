@@ -1,0 +1,196 @@
+// Re-Index File.
+#include "maintenance/reindex.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/engine.h"
+#include "maintenance/index_check.h"
+#include "maintenance/job.h"
+#include "maintenance/progress.h"
+#include "records/field_table.h"
+#include "records/number_format.h"
+#include "selection/selection.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace maintenance {
+namespace {
+
+constexpr std::int16_t kOpenDirect = 0;
+constexpr std::int16_t kCreateReplacingBuffered = 6;
+constexpr std::int16_t kDBase3Index = 3;
+constexpr std::int16_t kDuplicateKey = 124;
+// A numeric index holds 8-byte numbers whatever length is asked for; this
+// is the length asked for.
+constexpr std::int16_t kNumericKeyLength = 10;
+constexpr std::int16_t kCharacterKey = 0;
+constexpr std::int16_t kNumericKey = -1;
+constexpr char kSampleDate[] = "19800101";
+
+// What the new index is built from: the key expression as written into
+// the index, the old index's unique flag, and the compiled key with its
+// type, length and sample.
+struct Build {
+  std::string expression;
+  std::int16_t unique = 0;
+  std::string compiled;
+  std::string type;
+  std::int16_t key_length = 0;
+  std::int16_t first_key_failure = 0;  // status of the first key the index refused (not a duplicate)
+};
+
+// The entry picked in the field pick list (one blank, the name padded to
+// 10, one blank), or the first field's name padded to 10 when no field was
+// picked in this run.
+std::string NewKeyExpression() {
+  if (!selection::state.reindex_key.empty()) return selection::state.reindex_key;
+  return records::field_table.entries[1].name;
+}
+
+// Reads the old index's unique flag; true when the index could be opened,
+// so that there is a key to build. The old file is closed again unchanged.
+bool ReadOldIndex(std::int16_t& unique) {
+  shell::ProgramState& s = shell::state;
+  if (s.index_name.empty()) return false;
+  std::int16_t index_type = 0;
+  std::string expression;
+  std::int16_t key_length = 0;
+  std::int16_t key_type = 0;
+  engine::OpenIndex(s.index_handle, s.status, s.index_name, index_type, unique, expression, key_length,
+                    key_type, kOpenDirect);
+  if (s.status != 0) {
+    shell::ShowError(s.status);
+    return false;
+  }
+  engine::CloseIndex(s.index_handle, s.status);
+  if (s.status != 0) shell::ShowError(s.status);
+  return true;
+}
+
+// One field's text in the made-up record of an empty file.
+std::string SampleField(std::int16_t number) {
+  std::string name;
+  std::string type;
+  std::int16_t width = 0;
+  std::int16_t decimals = 0;
+  std::int16_t status = 0;
+  engine::GetFieldInfo(shell::state.data_handle, status, number, name, type, width, decimals);
+  if (status != 0) return {};
+  if (type == "C") return std::string(static_cast<std::size_t>(width), 'X');
+  if (type == "N") return records::FormatNumber(1, width, decimals);
+  if (type == "D") return kSampleDate;
+  if (type == "L") return "N";
+  if (type == "M") return std::string(10, ' ');
+  return {};
+}
+
+// Record 1, or a made-up record when the file has none.
+std::string SampleRecord() {
+  shell::ProgramState& s = shell::state;
+  std::string record;
+  engine::ReadRecord(s.data_handle, s.status, 1.0, record);
+  if (s.status == 0) return record;
+  std::string made(1, ' ');  // the deletion flag
+  for (std::int16_t field = 1; field <= s.field_count; ++field) made += SampleField(field);
+  made.resize(s.record_length > 0 ? static_cast<std::size_t>(s.record_length) : 0, ' ');
+  return made;
+}
+
+// Compiles the key and works out its length from the sample record. False
+// after a failure, which row 25 shows; the old index is then untouched.
+bool PrepareKey(Build& build) {
+  shell::ProgramState& s = shell::state;
+  engine::CompileExpression(s.data_handle, s.status, build.expression, build.compiled, build.type);
+  if (s.status != 0 || build.type == "E") {
+    shell::ShowError(s.status);
+    return false;
+  }
+  if (build.type != "C" && build.type != "N") {
+    shell::ShowErrorNotice("Index expression must result in character or numeric data.");
+    return false;
+  }
+  std::string sample_key;
+  engine::EvaluateExpression(s.status, build.compiled, 1.0, SampleRecord(), sample_key);
+  if (s.status != 0) {
+    shell::ShowError(s.status);
+    return false;
+  }
+  build.key_length = build.type == "N" ? kNumericKeyLength : static_cast<std::int16_t>(sample_key.size());
+  return true;
+}
+
+// Replaces the index file with a new, empty one. False after a failure.
+bool CreateIndex(Build& build) {
+  shell::ProgramState& s = shell::state;
+  std::int16_t index_type = kDBase3Index;
+  std::int16_t key_type = build.type == "N" ? kNumericKey : kCharacterKey;
+  engine::OpenIndex(s.index_handle, s.status, s.index_name, index_type, build.unique, build.expression,
+                    build.key_length, key_type, kCreateReplacingBuffered);
+  if (s.status == 0) return true;
+  shell::ShowError(s.status);
+  return false;
+}
+
+// Adds the key of one record; shows the record when its key went in.
+void IndexRecord(Build& build, Progress& progress, const std::string& record, double recno) {
+  shell::ProgramState& s = shell::state;
+  std::string key;
+  std::int16_t status = 0;
+  ComputeKey(build.compiled, record, recno, key, status);
+  if (status != 0) return;
+  if (build.type == "C") key = FitKey(key, build.key_length);
+  engine::AddKey(s.index_handle, s.status, key, recno);
+  if (s.status == 0) {
+    ShowRecordLine(progress, record);
+  } else if (s.status != kDuplicateKey && build.first_key_failure == 0) {
+    build.first_key_failure = s.status;
+  }
+}
+
+// Fills the new index with the records in record-number order until the
+// last record, Esc, or a record that cannot be read.
+void FillIndex(Build& build) {
+  shell::ProgramState& s = shell::state;
+  const double count = s.record_count;
+  Progress progress = StartProgress(count);
+  std::string record;
+  for (double recno = 1; recno <= count; ++recno) {
+    if (selection::EscapeWaiting()) return;
+    engine::ReadRecord(s.data_handle, s.status, recno, record);
+    if (s.status != 0) {
+      shell::ShowError(s.status);
+      return;
+    }
+    if (selection::PassesSelection(record, recno)) IndexRecord(build, progress, record, recno);
+    UpdateProgress(progress, recno);
+  }
+}
+
+void RunReIndex() {
+  shell::ProgramState& s = shell::state;
+  Build build;
+  build.expression = NewKeyExpression();
+  OpenJobData();  // a failure shows; the key then does not compile
+  const bool have_key = ReadOldIndex(build.unique);
+  s.index_handle = 0;
+  s.status = 0;
+  ShowProgressScreen("INDEXING FILE");
+  if (!have_key) {
+    shell::ShowErrorNotice("Missing index expression.");
+    return;
+  }
+  if (!PrepareKey(build) || !CreateIndex(build)) return;
+  FillIndex(build);
+  // Keys the index could not take leave records out of it: say so.
+  if (build.first_key_failure != 0) shell::ShowError(build.first_key_failure);
+}
+
+}  // namespace
+
+void ReIndex() {
+  RunReIndex();
+  EndJob();
+}
+
+}  // namespace maintenance
