@@ -1,0 +1,374 @@
+// Add, Modify and the deletion toggle.
+#include "records/add_modify.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "platform/screen.h"
+#include "records/browse.h"
+#include "records/field_editor.h"
+#include "records/field_table.h"
+#include "records/record_form.h"
+#include "shell/prompt.h"
+#include "shell/state.h"
+
+namespace records {
+
+AddModifyState add_modify;
+
+namespace {
+
+constexpr std::size_t kSnapshotBytes = 4000;
+constexpr std::int16_t kDuplicateKey = 124;
+constexpr std::int16_t kKeyNotFound = 122;
+constexpr std::int16_t kEndOfIndex = 123;
+constexpr std::int16_t kBlankRecord = -1;  // not an engine status: a refused save
+constexpr std::int16_t kSeekKey = 0;
+
+// Keys of the form loop by the code EditField returns.
+constexpr int kLineFeed = 10;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kF1 = 59;
+constexpr int kF2 = 60;
+constexpr int kF3 = 61;
+constexpr int kF4 = 62;
+constexpr int kUp = 72;
+constexpr int kPgUp = 73;
+constexpr int kDown = 80;
+constexpr int kPgDn = 81;
+constexpr int kCtrlEnd = 117;
+constexpr int kCtrlHome = 119;
+
+int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
+int FormLines() { return std::clamp<int>(shell::state.form_lines, 1, kFormLines); }
+std::size_t RecordLength() { return static_cast<std::size_t>(std::max<int>(shell::state.record_length, 0)); }
+
+FieldEntry& Entry(int field) { return field_table.entries[static_cast<std::size_t>(field)]; }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+bool KeyKept() { return shell::state.index_handle != 0 && !shell::state.compiled_key.empty(); }
+bool UniqueIndex() { return shell::state.index_unique != 0; }
+
+BrowseRow& CurrentRow() { return browse.rows[static_cast<std::size_t>(browse.cursor)]; }
+
+void HideCursor() { console::Locate(platform::screen.cursor.row, platform::screen.cursor.column, 0); }
+
+void ClearValues() {
+  for (int field = 1; field <= kMaxFields; ++field) {
+    Entry(field).value.clear();
+    Entry(field).stored.clear();
+  }
+}
+
+// Add's fresh start: every entry emptied, then name, type, width and
+// decimals read again; the column widths and the column order stay.
+bool PrepareBlankRecord() {
+  for (FieldEntry& entry : field_table.entries) {
+    entry.value.clear();
+    entry.stored.clear();
+    entry.name.clear();
+    entry.type.clear();
+    entry.width = 0;
+    entry.decimals = 0;
+  }
+  for (int field = 1; field <= FieldCount(); ++field) {
+    std::int16_t number = static_cast<std::int16_t>(field);
+    std::string name;
+    std::string type;
+    std::int16_t width = 0;
+    std::int16_t decimals = 0;
+    engine::GetFieldInfo(shell::state.data_handle, shell::state.status, number, name, type, width, decimals);
+    if (shell::state.status != 0) {
+      shell::ShowError(shell::state.status);
+      return false;
+    }
+    const auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    name.resize(kNameWidth, ' ');
+    FieldEntry& entry = Entry(field);
+    entry.name = name;
+    entry.type = type;
+    entry.width = width;
+    entry.decimals = decimals;
+  }
+  return true;
+}
+
+// Every field's value, as it is to be stored, put into `buffer`; false
+// (error line shown) when the engine refuses one.
+bool PutValues(std::string& buffer) {
+  for (int field = 1; field <= FieldCount(); ++field) {
+    std::int16_t number = static_cast<std::int16_t>(field);
+    std::string name;
+    engine::PutField(shell::state.data_handle, shell::state.status, number, name, StoredFieldText(field), buffer);
+    if (shell::state.status != 0) {
+      shell::ShowError(shell::state.status);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The index key of `buffer` as record `recno`; false (error line shown)
+// when the key expression cannot be evaluated.
+bool ComputeKey(const std::string& buffer, double recno, std::string& key) {
+  engine::EvaluateExpression(shell::state.status, shell::state.compiled_key, recno, buffer, key);
+  if (shell::state.status == 0) return true;
+  shell::ShowError(shell::state.status);
+  return false;
+}
+
+// Looks the key up: 0 when an entry has it, 122 or 123 when none has, any
+// other status on failure.
+std::int16_t LookUpKey(const std::string& key) {
+  std::string sought = key;
+  double recno = 0;
+  std::int16_t status = 0;
+  engine::SeekIndex(shell::state.index_handle, status, sought, recno, kSeekKey);
+  return status;
+}
+
+std::int16_t Refuse(std::int16_t status) {
+  shell::state.status = status;
+  shell::ShowError(status);
+  return status;
+}
+
+// ---- the form loop ----------------------------------------------------------
+
+void Redraw() { DrawForm(FormMode::kEdit); }
+
+void GoToFirstField() {
+  const bool scrolled = field_table.form_offset > 0;
+  field_table.form_line = 1;
+  field_table.form_offset = 0;
+  if (scrolled) Redraw();
+}
+
+void GoToLastField() {
+  if (FieldCount() <= FormLines()) {
+    field_table.form_line = std::max(FieldCount(), 1);
+    return;
+  }
+  field_table.form_line = FormLines();
+  field_table.form_offset = FieldCount() - FormLines();
+  Redraw();
+}
+
+void PreviousField() {
+  if (field_table.form_line > 1) {
+    --field_table.form_line;
+  } else if (field_table.form_offset > 0) {
+    ScrollFormBack(1);
+  } else {
+    GoToLastField();
+  }
+}
+
+void NextField() {
+  const int field = field_table.form_offset + field_table.form_line;
+  if (field >= FieldCount()) {
+    field_table.form_line = 1;
+    field_table.form_offset = 0;
+    Redraw();
+  } else if (field_table.form_line < FormLines()) {
+    ++field_table.form_line;
+  } else {
+    ScrollFormForward(1);
+  }
+}
+
+void CopyLastRecord() {
+  ClearValues();
+  std::string copy = add_modify.last_added;
+  if (copy.empty() || copy.size() != RecordLength()) {
+    std::int16_t status = 0;
+    engine::ReadRecord(shell::state.data_handle, status, shell::state.record_count, copy);
+    if (status != 0) copy.assign(RecordLength(), ' ');
+  }
+  for (int field = 1; field <= FieldCount(); ++field) {
+    std::int16_t number = static_cast<std::int16_t>(field);
+    std::int16_t status = 0;
+    std::string name;
+    std::string value;
+    engine::GetField(shell::state.data_handle, status, number, name, value, copy);
+    if (status == 0) TakeRawValue(field, value);
+  }
+  field_table.form_line = 1;
+  field_table.form_offset = 0;
+  Redraw();
+}
+
+enum class FormEnd { kSave, kEscape };
+
+// Moves around the form and edits its lines until F1 or Esc.
+FormEnd EditLoop() {
+  while (true) {
+    FormLine line = ActivateFormLine();
+    const int code = EditFormLine(line);
+    switch (code) {
+      case kF1:
+        DeactivateFormLine(line);
+        return FormEnd::kSave;
+      case kEsc:
+        return FormEnd::kEscape;
+      case kF2:
+        CopyLastRecord();
+        break;
+      case kF3:
+        Entry(line.field).value.clear();
+        Entry(line.field).stored.clear();
+        break;
+      case kF4:
+        ClearValues();
+        field_table.form_line = 1;
+        field_table.form_offset = 0;
+        Redraw();
+        break;
+      case kUp:
+      case kLineFeed:
+        DeactivateFormLine(line);
+        PreviousField();
+        break;
+      case kDown:
+      case kEnter:
+        DeactivateFormLine(line);
+        NextField();
+        break;
+      case kPgUp:
+        DeactivateFormLine(line);
+        if (field_table.form_offset > 0) ScrollFormBack(FormLines() - 1); else console::Beep();
+        break;
+      case kPgDn:
+        DeactivateFormLine(line);
+        if (field_table.form_offset + FormLines() < FieldCount()) ScrollFormForward(FormLines() - 1);
+        else console::Beep();
+        break;
+      case kCtrlEnd:
+        DeactivateFormLine(line);
+        GoToLastField();
+        break;
+      case kCtrlHome:
+        DeactivateFormLine(line);
+        GoToFirstField();
+        break;
+      default:
+        console::Beep();
+        break;
+    }
+  }
+}
+
+void RunRecordForm(EditMode mode) {
+  add_modify.mode = mode;
+  std::string snapshot(kSnapshotBytes, '\0');
+  console::SaveScreen(snapshot);
+  while (true) {
+    field_table.form_line = 1;
+    field_table.form_offset = 0;
+    editor.changed = false;
+    Redraw();
+    shell::ShowPrompt(shell::kPromptPickFile);
+    if (EditLoop() == FormEnd::kEscape) break;
+    const std::int16_t saved = mode == EditMode::kAdd ? SaveNew() : SaveModified();
+    if (saved != kDuplicateKey) break;
+  }
+  console::RestoreScreen(snapshot);
+  editor.changed = false;
+  HideCursor();
+}
+
+}  // namespace
+
+void ResetAddModify() { add_modify = AddModifyState{}; }
+
+std::int16_t SaveNew() {
+  std::string buffer(RecordLength(), ' ');
+  if (!PutValues(buffer)) return shell::state.status;
+  if (IsBlank(buffer)) {
+    shell::ShowPrompt(shell::kPromptBlankRecord);
+    return kBlankRecord;
+  }
+  std::string key;
+  if (KeyKept()) {
+    if (!ComputeKey(buffer, shell::state.record_count + 1, key)) return shell::state.status;
+    const std::int16_t found = LookUpKey(key);
+    if (found == 0 && UniqueIndex()) return Refuse(kDuplicateKey);
+    if (found != 0 && found != kKeyNotFound && found != kEndOfIndex) return Refuse(found);
+  }
+  double recno = 0;
+  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
+  if (shell::state.status != 0) return Refuse(shell::state.status);
+  if (KeyKept()) {
+    if (!ComputeKey(buffer, recno, key)) return shell::state.status;
+    engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
+    if (shell::state.status != 0) return Refuse(shell::state.status);
+  }
+  shell::state.record_count += 1;
+  add_modify.last_added = buffer;
+  ClearValues();
+  editor.changed = false;
+  return 0;
+}
+
+std::int16_t SaveModified() {
+  BrowseRow& row = CurrentRow();
+  if (!PutValues(record.buffer)) return shell::state.status;
+  if (IsBlank(record.buffer)) {
+    shell::ShowPrompt(shell::kPromptBlankRecord);
+    return kBlankRecord;
+  }
+  std::string key;
+  const bool keyed = KeyKept();
+  if (keyed) {
+    if (!ComputeKey(record.buffer, row.recno, key)) return shell::state.status;
+    if (UniqueIndex() && key != row.key && LookUpKey(key) == 0) return Refuse(kDuplicateKey);
+  }
+  double recno = row.recno;
+  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  if (shell::state.status != 0) return Refuse(shell::state.status);
+  if (keyed && key != row.key) {
+    engine::DeleteKey(shell::state.index_handle, shell::state.status, row.key, row.recno);
+    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
+    engine::AddKey(shell::state.index_handle, shell::state.status, key, row.recno);
+    if (shell::state.status != 0) return Refuse(shell::state.status);
+    row.key = key;
+  }
+  row.text = record.buffer;
+  return 0;
+}
+
+void AddNewRecord() {
+  if (!PrepareBlankRecord()) return;
+  RunRecordForm(EditMode::kAdd);
+}
+
+void ModifyRecord() {
+  if (IsBlank(record.buffer)) {
+    shell::ShowPrompt(shell::kPromptBlankRecord);
+    return;
+  }
+  if (!LoadValues()) return;
+  RunRecordForm(EditMode::kModify);
+}
+
+bool ToggleDeletion() {
+  BrowseRow& row = CurrentRow();
+  if (row.recno == 0 || record.buffer.empty()) return false;
+  record.buffer[0] = record.buffer[0] == '*' ? ' ' : '*';
+  double recno = row.recno;
+  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  if (shell::state.status != 0) {
+    record.buffer = row.text;
+    shell::ShowError(shell::state.status);
+    return false;
+  }
+  row.text = record.buffer;
+  HighlightRow();
+  return true;
+}
+
+}  // namespace records

@@ -1,0 +1,50 @@
+// Add New Record, Modify Record and the deletion toggle: the commands that
+// change the data file. Add and Modify share the record form's edit-mode
+// key loop; every write keeps the index in step (the key is computed with
+// the index's compiled key expression, looked up before the record is
+// written, and the entry added or replaced after).
+//
+// State owned here: the last record appended in this run (Copy Last
+// Record, F2) and the form's mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace records {
+
+enum class EditMode { kAdd, kModify };
+
+struct AddModifyState {
+  std::string last_added;  // empty until the first append of the run
+  EditMode mode = EditMode::kAdd;
+};
+
+extern AddModifyState add_modify;
+
+void ResetAddModify();
+
+// Record > Add New Record: a blank record on the form in add mode; Save
+// appends it.
+void AddNewRecord();
+
+// Record > Modify Record: the current record on the form in modify mode;
+// Save rewrites it. A blank current record is refused with prompt mode 13.
+void ModifyRecord();
+
+// F8 and Record > Delete Record: flips the current browse row's deletion
+// mark and writes the record; the index is not touched. True when the
+// record was written (the row is highlighted again); false on an empty row
+// or a failed write (the error line shows it, the record is as it was).
+bool ToggleDeletion();
+
+// The two saves, for the form loop and for tests: the values of the field
+// table become a record that is appended (SaveNew) or written over the
+// current browse row's record (SaveModified). Return 0 when written, 124
+// for a key that a unique index already holds (the form is to come back
+// with its values), or another non-zero status when nothing more is to be
+// done (blank record, engine failure: the message is showing).
+std::int16_t SaveNew();
+std::int16_t SaveModified();
+
+}  // namespace records
