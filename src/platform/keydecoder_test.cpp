@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,43 +44,13 @@ std::vector<std::string> Decode(const std::string& input, bool console_ctrl = fa
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      // xterm / VTE / konsole
-      {"xterm", "\x1b[A", {X(72)}},          {"xterm", "\x1b[B", {X(80)}},
-      {"xterm", "\x1b[C", {X(77)}},          {"xterm", "\x1b[D", {X(75)}},
-      {"xterm", "\x1bOA", {X(72)}},          {"xterm", "\x1bOD", {X(75)}},
-      {"xterm", "\x1b[H", {X(71)}},          {"xterm", "\x1b[F", {X(79)}},
-      {"xterm", "\x1bOH", {X(71)}},          {"xterm", "\x1bOF", {X(79)}},
-      {"xterm", "\x1b[2~", {X(82)}},         {"xterm", "\x1b[3~", {X(83)}},
-      {"xterm", "\x1b[5~", {X(73)}},         {"xterm", "\x1b[6~", {X(81)}},
-      {"xterm", "\x1bOP", {X(59)}},          {"xterm", "\x1bOQ", {X(60)}},
-      {"xterm", "\x1bOR", {X(61)}},          {"xterm", "\x1bOS", {X(62)}},
-      {"xterm", "\x1b[15~", {X(63)}},        {"xterm", "\x1b[17~", {X(64)}},
-      {"xterm", "\x1b[18~", {X(65)}},        {"xterm", "\x1b[19~", {X(66)}},
-      {"xterm", "\x1b[20~", {X(67)}},        {"xterm", "\x1b[21~", {X(68)}},
-      {"xterm", "\x1b[1;5D", {X(115)}},      {"xterm", "\x1b[1;5C", {X(116)}},
-      {"xterm", "\x1b[1;5F", {X(117)}},      {"xterm", "\x1b[1;5H", {X(119)}},
-      {"xterm", "\x1b[5;5~", {X(132)}},      {"xterm", "\x1b[6;5~", {X(118)}},
-      {"xterm", "\x1b[Z", {X(15)}},          {"xterm", "\x1b[1;2P", {X(84)}},
-      {"xterm", "\x1b[1;5P", {X(94)}},       {"xterm", "\x1b[1;3P", {X(104)}},
-      {"xterm", "\x1b[21;2~", {X(93)}},      {"xterm", "\x1b[1;2A", {X(72)}},
-      {"xterm", "\x1b[23~", {X(133)}},       {"xterm", "\x1b[24;5~", {X(138)}},
-      {"xterm", "\x1bq", {X(16)}},           {"xterm", "\x1b" "F", {X(33)}},
-      {"xterm", "\x1b" "1", {X(120)}},
-      // rxvt
-      {"rxvt", "\x1b[11~", {X(59)}},         {"rxvt", "\x1b[14~", {X(62)}},
-      {"rxvt", "\x1b[7~", {X(71)}},          {"rxvt", "\x1b[8~", {X(79)}},
-      {"rxvt", "\x1bOd", {X(115)}},          {"rxvt", "\x1bOc", {X(116)}},
-      {"rxvt", "\x1b[7^", {X(119)}},         {"rxvt", "\x1b[8^", {X(117)}},
-      {"rxvt", "\x1b[5^", {X(132)}},         {"rxvt", "\x1b[6^", {X(118)}},
-      {"rxvt", "\x1b[d", {X(75)}},           {"rxvt", "\x1b[2$", {X(82)}},
-      // tmux / screen
-      {"tmux", "\x1b[1~", {X(71)}},          {"tmux", "\x1b[4~", {X(79)}},
-      {"tmux", "\x1bOA", {X(72)}},           {"tmux", "\x1b[1;5D", {X(115)}},
-      // Linux console
-      {"linux", "\x1b[[A", {X(59)}},         {"linux", "\x1b[[E", {X(63)}},
-      {"linux", "\x1b[17~", {X(64)}},        {"linux", "\x1b[21~", {X(68)}},
-      {"linux", "\x1b[1~", {X(71)}},         {"linux", "\x1b[4~", {X(79)}},
-      {"linux", "\x1b[2~", {X(82)}},         {"linux", "\x1b[3~", {X(83)}},
+      // xterm modifier forms beyond the keyboard map (see KeyboardMapByTerminal)
+      {"xterm", "\x1b[1;2P", {X(84)}},      {"xterm", "\x1b[1;5P", {X(94)}},
+      {"xterm", "\x1b[1;3P", {X(104)}},     {"xterm", "\x1b[21;2~", {X(93)}},
+      {"xterm", "\x1b[1;2A", {X(72)}},      {"xterm", "\x1b[23~", {X(133)}},
+      {"xterm", "\x1b[24;5~", {X(138)}},    {"xterm", "\x1b" "F", {X(33)}},
+      {"xterm", "\x1b" "1", {X(120)}},      {"rxvt", "\x1b[d", {X(75)}},
+      {"rxvt", "\x1b[2$", {X(82)}},
       // keypad in application mode
       {"xterm", "\x1bOM", {"\r"}},           {"xterm", "\x1bOq", {"1"}},
       // plain bytes
@@ -104,6 +75,87 @@ const std::vector<Case>& Cases() {
       {"any", "\x1b[200~a\r\nb\nc\rd\x1b[201~\n", {"a", "\r", "b", "\r", "c", "\r", "d", "\n"}},
   };
   return cases;
+}
+
+// The keys of the keyboard map and their DOS key texts.
+const std::vector<std::pair<std::string, std::string>>& KeyboardMap() {
+  static const std::vector<std::pair<std::string, std::string>> keys = {
+      {"F1", X(59)},        {"F2", X(60)},         {"F3", X(61)},        {"F4", X(62)},
+      {"F5", X(63)},        {"F6", X(64)},         {"F7", X(65)},        {"F8", X(66)},
+      {"F9", X(67)},        {"F10", X(68)},        {"Up", X(72)},        {"Down", X(80)},
+      {"Left", X(75)},      {"Right", X(77)},      {"PgUp", X(73)},      {"PgDn", X(81)},
+      {"Home", X(71)},      {"End", X(79)},        {"Ins", X(82)},       {"Del", X(83)},
+      {"Ctrl+Left", X(115)}, {"Ctrl+Right", X(116)}, {"Ctrl+End", X(117)}, {"Ctrl+Home", X(119)},
+      {"Ctrl+PgUp", X(132)}, {"Ctrl+PgDn", X(118)}, {"Shift+Tab", X(15)}, {"Alt+Q", X(16)},
+      {"Alt+Z", X(44)},     {"Enter", "\r"},       {"Ctrl+J", "\n"},      {"Backspace", "\b"},
+      {"Ctrl+H", "\b"},     {"Tab", "\t"},         {"Ctrl+A", "\x01"},
+      {"Ctrl+Z", "\x1a"},
+  };
+  return keys;
+}
+
+// What each terminal family sends for those keys. The Linux console has no
+// modified cursor keys (its Ctrl comes from the shift state, tested below)
+// and no Shift+Tab of its own.
+struct Family {
+  const char* name;
+  std::map<std::string, std::string> sends;
+};
+
+const std::map<std::string, std::string> kCommonBytes = {
+    {"Enter", "\r"},  {"Ctrl+J", "\n"}, {"Backspace", "\x7f"}, {"Ctrl+H", "\b"}, {"Tab", "\t"},
+    {"Ctrl+A", "\x01"}, {"Ctrl+Z", "\x1a"}, {"Alt+Q", "\x1bq"}, {"Alt+Z", "\x1bz"},
+    {"Ins", "\x1b[2~"}, {"Del", "\x1b[3~"}, {"PgUp", "\x1b[5~"}, {"PgDn", "\x1b[6~"},
+    {"F6", "\x1b[17~"}, {"F7", "\x1b[18~"}, {"F8", "\x1b[19~"}, {"F9", "\x1b[20~"}, {"F10", "\x1b[21~"},
+};
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> own) {
+  own.insert(kCommonBytes.begin(), kCommonBytes.end());
+  return own;
+}
+
+const std::vector<Family>& Families() {
+  static const std::vector<Family> families = {
+      {"xterm/VTE",
+       With({{"F1", "\x1bOP"}, {"F2", "\x1bOQ"}, {"F3", "\x1bOR"}, {"F4", "\x1bOS"}, {"F5", "\x1b[15~"},
+             {"Up", "\x1b[A"}, {"Down", "\x1b[B"}, {"Left", "\x1b[D"}, {"Right", "\x1b[C"},
+             {"Home", "\x1b[H"}, {"End", "\x1b[F"}, {"Ctrl+Left", "\x1b[1;5D"}, {"Ctrl+Right", "\x1b[1;5C"},
+             {"Ctrl+End", "\x1b[1;5F"}, {"Ctrl+Home", "\x1b[1;5H"}, {"Ctrl+PgUp", "\x1b[5;5~"},
+             {"Ctrl+PgDn", "\x1b[6;5~"}, {"Shift+Tab", "\x1b[Z"}})},
+      {"xterm application cursor keys",
+       With({{"F1", "\x1bOP"}, {"F2", "\x1bOQ"}, {"F3", "\x1bOR"}, {"F4", "\x1bOS"}, {"F5", "\x1b[15~"},
+             {"Up", "\x1bOA"}, {"Down", "\x1bOB"}, {"Left", "\x1bOD"}, {"Right", "\x1bOC"},
+             {"Home", "\x1bOH"}, {"End", "\x1bOF"}, {"Ctrl+Left", "\x1b[1;5D"}, {"Ctrl+Right", "\x1b[1;5C"},
+             {"Ctrl+End", "\x1b[1;5F"}, {"Ctrl+Home", "\x1b[1;5H"}, {"Ctrl+PgUp", "\x1b[5;5~"},
+             {"Ctrl+PgDn", "\x1b[6;5~"}, {"Shift+Tab", "\x1b[Z"}})},
+      {"rxvt",
+       With({{"F1", "\x1b[11~"}, {"F2", "\x1b[12~"}, {"F3", "\x1b[13~"}, {"F4", "\x1b[14~"}, {"F5", "\x1b[15~"},
+             {"Up", "\x1b[A"}, {"Down", "\x1b[B"}, {"Left", "\x1b[D"}, {"Right", "\x1b[C"},
+             {"Home", "\x1b[7~"}, {"End", "\x1b[8~"}, {"Ctrl+Left", "\x1bOd"}, {"Ctrl+Right", "\x1bOc"},
+             {"Ctrl+End", "\x1b[8^"}, {"Ctrl+Home", "\x1b[7^"}, {"Ctrl+PgUp", "\x1b[5^"},
+             {"Ctrl+PgDn", "\x1b[6^"}, {"Shift+Tab", "\x1b[Z"}})},
+      {"tmux/screen",
+       With({{"F1", "\x1bOP"}, {"F2", "\x1bOQ"}, {"F3", "\x1bOR"}, {"F4", "\x1bOS"}, {"F5", "\x1b[15~"},
+             {"Up", "\x1bOA"}, {"Down", "\x1bOB"}, {"Left", "\x1bOD"}, {"Right", "\x1bOC"},
+             {"Home", "\x1b[1~"}, {"End", "\x1b[4~"}, {"Ctrl+Left", "\x1b[1;5D"}, {"Ctrl+Right", "\x1b[1;5C"},
+             {"Ctrl+End", "\x1b[1;5F"}, {"Ctrl+Home", "\x1b[1;5H"}, {"Ctrl+PgUp", "\x1b[5;5~"},
+             {"Ctrl+PgDn", "\x1b[6;5~"}, {"Shift+Tab", "\x1b[Z"}})},
+      {"Linux console",
+       With({{"F1", "\x1b[[A"}, {"F2", "\x1b[[B"}, {"F3", "\x1b[[C"}, {"F4", "\x1b[[D"}, {"F5", "\x1b[[E"},
+             {"Up", "\x1b[A"}, {"Down", "\x1b[B"}, {"Left", "\x1b[D"}, {"Right", "\x1b[C"},
+             {"Home", "\x1b[1~"}, {"End", "\x1b[4~"}})},
+  };
+  return families;
+}
+
+TEST(KeyDecoderTest, KeyboardMapByTerminal) {
+  for (const Family& family : Families()) {
+    for (const auto& [name, dos] : KeyboardMap()) {
+      const auto sent = family.sends.find(name);
+      if (sent == family.sends.end()) continue;  // a key this family cannot send
+      EXPECT_EQ(Decode(sent->second), std::vector<std::string>{dos}) << family.name << " " << name << " " << Show(sent->second);
+    }
+  }
 }
 
 TEST(KeyDecoderTest, TableOfTerminalForms) {
