@@ -8,6 +8,8 @@
 
 #include "platform/environment.h"
 #include "platform/terminal.h"
+#include "printing/record_printout.h"
+#include "printing/report.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/record_form.h"
@@ -30,6 +32,8 @@ void WireSubsystems() {
   hooks.build_field_table = records::BuildFieldTable;
   hooks.display_record = records::DisplayRecord;
   shell::SetCommand(shell::Command::kDisplayRecord, records::DisplayRecord);
+  shell::SetCommand(shell::Command::kPrintRecord, printing::PrintRecord);
+  shell::SetCommand(shell::Command::kSelectedRecords, printing::PrintSelectedRecords);
 }
 
 }  // namespace
