@@ -84,7 +84,10 @@ bool HoldsForNumbers(std::uint8_t op, double left, double right) {
 bool IsFoldedComparison(std::uint8_t op) { return op >= kFoldedEqual && op <= kFoldedGreaterEqual; }
 bool IsNumberComparison(std::uint8_t op) { return op >= kTextEqual && op <= kNumberGreaterEqual && (op & 1); }
 
-// The next instruction's address, or kStop after a failure.
+// What Step gives instead of the next instruction's address: the end
+// instruction has been run, or the evaluation failed. Both lie above any
+// address.
+constexpr std::size_t kFinished = static_cast<std::size_t>(-2);
 constexpr std::size_t kStop = static_cast<std::size_t>(-1);
 
 class Evaluation {
@@ -95,8 +98,10 @@ class Evaluation {
   std::int16_t Run(std::string& result);
 
  private:
-  std::size_t Step(std::string_view code, std::size_t pc, std::uint8_t op, std::size_t length);
+  std::size_t Step(std::string_view code, std::size_t pc, std::uint8_t op, std::size_t length,
+                   std::string& result);
   std::size_t Jump(std::size_t pc, std::size_t target);
+  std::size_t Corrupt();
   bool Field(std::string_view code, std::size_t pc, bool number);
   bool Arithmetic(std::uint8_t op);
   bool Concatenate(bool move_blanks);
@@ -110,27 +115,18 @@ class Evaluation {
 };
 
 // The program counter and the code live in locals, so that they stay in
-// registers across the calls into the functions.
+// registers across the calls into the functions. Each instruction's fixed
+// part is measured against the end of the code here; a literal's text and
+// a call's extra byte are measured by their own cases.
 std::int16_t Evaluation::Run(std::string& result) {
   const std::string_view code = code_;
   std::size_t pc = 0;
-  for (;;) {
-    // Measure the instruction against the end of the code (the fixed part
-    // first, then a literal's text or a call's extra byte).
-    if (pc >= code.size()) break;
+  while (pc < code.size()) {
     auto op = static_cast<std::uint8_t>(code[pc]);
     std::size_t length = kFixedLengths.bytes[op];
     if (length == 0 || pc + length > code.size()) break;
-    if (op == kPushText || op == kCall) {
-      length += VariableLength(code, pc);
-      if (pc + length > code.size()) break;
-    }
-    if (op == kEnd) {
-      Finish(code[pc + 1], result);
-      return Done(result);
-    }
-    pc = Step(code, pc, op, length);
-    if (pc == kStop) return Done(result);
+    pc = Step(code, pc, op, length, result);
+    if (pc >= kFinished) return Done(result);
   }
   machine_.Fail(kCorruptCode);
   return Done(result);
@@ -141,14 +137,20 @@ std::int16_t Evaluation::Done(std::string& result) {
   return machine_.status();
 }
 
-// One instruction other than kEnd.
-inline std::size_t Evaluation::Step(std::string_view code, std::size_t pc, std::uint8_t op, std::size_t length) {
+// One instruction; gives the next one's address, kFinished or kStop.
+[[gnu::always_inline]] inline std::size_t Evaluation::Step(std::string_view code, std::size_t pc, std::uint8_t op,
+                                                           std::size_t length, std::string& result) {
   bool done = true;
   switch (op) {
-    case kInvalid: machine_.Fail(kCorruptCode); return kStop;
+    case kInvalid: return Corrupt();
+    case kEnd: Finish(code[pc + 1], result); return kFinished;
     case kJump: return Jump(pc, ReadWord(code, pc + 1));
     case kNop: break;
-    case kPushText: done = machine_.Push(code.data() + pc + 3, length - 3); break;
+    case kPushText:
+      length += ReadWord(code, pc + 1);
+      if (pc + length > code.size()) return Corrupt();
+      done = machine_.Push(code.data() + pc + 3, length - 3);
+      break;
     case kPushNumber: done = machine_.Push(code.data() + pc + 1, sizeof(double)); break;
     case kFieldText: done = Field(code, pc, false); break;
     case kFieldNumber: done = Field(code, pc, true); break;
@@ -167,7 +169,12 @@ inline std::size_t Evaluation::Step(std::string_view code, std::size_t pc, std::
       done = machine_.PopNumber(value) && machine_.PushNumber(-value);
       break;
     }
-    case kCall: done = CallFunction(machine_, static_cast<std::uint8_t>(code[pc + 1]), length > 2 ? code[pc + 2] : '\0'); break;
+    case kCall: {
+      length += VariableLength(code, pc);
+      if (pc + length > code.size()) return Corrupt();
+      done = CallFunction(machine_, static_cast<std::uint8_t>(code[pc + 1]), length > 2 ? code[pc + 2] : '\0');
+      break;
+    }
     case kIif: {
       bool condition = false;
       if (!machine_.PopLogical(condition)) return kStop;
@@ -180,16 +187,17 @@ inline std::size_t Evaluation::Step(std::string_view code, std::size_t pc, std::
   return done ? pc + length : kStop;
 }
 
-// Compiled code only jumps forward; a jump back could loop for ever.
-std::size_t Evaluation::Jump(std::size_t pc, std::size_t target) {
-  if (target <= pc) {
-    machine_.Fail(kCorruptCode);
-    return kStop;
-  }
-  return target;
+std::size_t Evaluation::Corrupt() {
+  machine_.Fail(kCorruptCode);
+  return kStop;
 }
 
-inline bool Evaluation::Field(std::string_view code, std::size_t pc, bool number) {
+// Compiled code only jumps forward; a jump back could loop for ever.
+std::size_t Evaluation::Jump(std::size_t pc, std::size_t target) {
+  return target <= pc ? Corrupt() : target;
+}
+
+[[gnu::always_inline]] inline bool Evaluation::Field(std::string_view code, std::size_t pc, bool number) {
   std::size_t offset = ReadWord(code, pc + 1);
   std::size_t width = static_cast<std::uint8_t>(code[pc + 3]);
   std::string_view record = machine_.record();
@@ -244,7 +252,7 @@ bool Evaluation::Compare(std::uint8_t op) {
 // .AND. (decides on false) and .OR. (decides on true): when the left value
 // decides, push it as "F" or "T" and skip the right operand; otherwise the
 // right operand's value becomes the result unchanged.
-std::size_t Evaluation::ShortCircuit(std::string_view code, std::size_t pc, bool decides_on) {
+inline std::size_t Evaluation::ShortCircuit(std::string_view code, std::size_t pc, bool decides_on) {
   bool value = false;
   if (!machine_.PopLogical(value)) return kStop;
   if (value != decides_on) return pc + 3;

@@ -1,6 +1,9 @@
 // The evaluator's stack machine, shared by the instruction loop
 // (expression_eval.cpp) and the function bodies (expression_functions.cpp).
 //
+// The hot stack operations are always inlined: the evaluator's speed
+// rests on them.
+//
 // Value stack: one byte buffer; each value is its bytes followed by its
 // 16-bit length. Character and logical values are their bytes; numbers are
 // 8-byte doubles, or 2-byte unsigned counts (LEN, AT, INSTR, ASC) that are
@@ -50,9 +53,9 @@ class Machine {
   bool Fail(std::int16_t status);
 
   // The bytes may be a popped value still lying in the stack's buffer.
-  bool Push(const char* bytes, std::size_t length) {
+  [[gnu::always_inline]] bool Push(const char* bytes, std::size_t length) {
     if (length > kMaxValue || top_ + length + kLengthBytes > capacity_) return PushWithCare(bytes, length);
-    if (length > 0) std::memmove(stack_ + top_, bytes, length);
+    MoveBytes(stack_ + top_, bytes, length);
     EndValue(length);
     return true;
   }
@@ -78,7 +81,7 @@ class Machine {
   bool PushLogical(bool value) { return Push(value ? "T" : "F", 1); }
 
   // A popped value's bytes stay readable until the next push.
-  bool PopText(std::string_view& value) {
+  [[gnu::always_inline]] bool PopText(std::string_view& value) {
     if (top_ == 0) return Fail(kStackUnderflow);
     std::uint16_t length = 0;
     std::memcpy(&length, stack_ + top_ - kLengthBytes, kLengthBytes);
@@ -88,7 +91,7 @@ class Machine {
   }
   // Numbers are 8-byte doubles or 2-byte counts; anything else means the
   // code is damaged.
-  bool PopNumber(double& value) {
+  [[gnu::always_inline]] bool PopNumber(double& value) {
     std::string_view bytes;
     if (!PopText(bytes)) return false;
     if (bytes.size() == sizeof value) {
@@ -125,6 +128,44 @@ class Machine {
   static constexpr std::size_t kLengthBytes = 2;
 
   bool PushWithCare(const char* bytes, std::size_t length);
+  // memmove, with short values (numbers, logicals, most literals) moved
+  // inline: all loads come before the stores, so overlapping bytes are safe.
+  [[gnu::always_inline]] static void MoveBytes(char* to, const char* from, std::size_t length) {
+    struct Block {
+      char bytes[16];
+    };
+    if (length > 32) {
+      std::memmove(to, from, length);
+    } else if (length >= 16) {
+      Block head;
+      Block tail;
+      std::memcpy(&head, from, 16);
+      std::memcpy(&tail, from + length - 16, 16);
+      std::memcpy(to, &head, 16);
+      std::memcpy(to + length - 16, &tail, 16);
+    } else if (length >= 8) {
+      std::uint64_t head = 0;
+      std::uint64_t tail = 0;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + length - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+      std::uint32_t head = 0;
+      std::uint32_t tail = 0;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + length - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+      char first = from[0];
+      char middle = from[length / 2];
+      char last = from[length - 1];
+      to[0] = first;
+      to[length / 2] = middle;
+      to[length - 1] = last;
+    }
+  }
   bool Reserve(std::size_t needed);
   // The length follows the bytes, in the host's byte order (the stack
   // never leaves the evaluator).
