@@ -143,6 +143,103 @@ TEST_F(PullDownTest, EveryMenuAtItsColumnWithItsWidth) {
   }
 }
 
+// Every item of every menu with its description; a null text is a
+// separator, a rule of character 205 as long as the first item.
+struct ItemCase {
+  const char* text;
+  const char* description;
+};
+struct MenuItems {
+  int menu;
+  std::vector<ItemCase> items;
+};
+
+const std::vector<MenuItems>& AllItems() {
+  static const std::vector<MenuItems> menus = {
+      {shell::kMenuRecord,
+       {{" Add New Record     ", "ADD New Record To Data Base"},
+        {" Modify Record      ", "MODIFY Current Record"},
+        {" Delete Record   F8 ", "DELETE/UNDELETE Current Record"},
+        {nullptr, nullptr},
+        {" Display Record     ", "DISPLAY Current Record"},
+        {" Print Record       ", "PRINT Current Record on first line printer (LPT1)"}}},
+      {shell::kMenuSelect,
+       {{" All Records     ", "SELECT All Records"},
+        {" Specific Record ", "SELECT Record(s) to Display"},
+        {" Multiple Select ", "SELECT Record(s) To Display Using Multiple Criteria"}}},
+      {shell::kMenuPrint,
+       {{" Selected Record(s)  ", "PRINT Only The Records That Are Currently Selected "},
+        {" Record(s) Columns   ", "PRINT Currently Selected Records In Columns"},
+        {" Mailing List/Labels ", "PRINT Mailing List Containing Currently Selected Records"},
+        {" Mailing Label...    ", "PRINT Mailing Label For Currently Selected Record "},
+        {nullptr, nullptr},
+        {" Edit LABEL File...  ", "Edit Label File For The Current Database"},
+        {" Edit COLUMN File..  ", "Edit The Column File For The Current Database"}}},
+      {shell::kMenuLetters,
+       {{" Current Letter <NONE>         ", "SELECT Letter To Print"},
+        {" Letter(s) Selected Records    ", "PRINT Continuous Letters Using Currently Selected Records"},
+        {" Letter Current Record         ", "PRINT Letter For Currently Selected Record "},
+        {nullptr, nullptr},
+        {" Edit Current Letter           ", "Edit Current Letter File"},
+        {" Letter Type       <NORMAL>    ", "Select Type Of Letter To Print FORM Or NORMAL"}}},
+      {shell::kMenuOptions,
+       {{" Re-Index File ", "Re-Index The Data File"},
+        {" Purge Records ", "PURGE DELETED Records From Data Base"},
+        {nullptr, nullptr},
+        {" Move Field..  ", "Temporarily Move A Field To A New Screen Location."}}},
+      {shell::kMenuConfig,
+       {{" Printer Width  80  ", "Number Of Characters To Print On A Line"},
+        {" Left Margin    0   ", "Set The Printers Left Margin"},
+        {" Word Wrap      OFF ", "Set Word Wrap to n characters or off"},
+        {nullptr, nullptr},
+        {" Total Columns   0  ", "Number Of Colums To Print"},
+        {" Column Width    0  ", "Width Of Columns When Printing Cloumns"},
+        {" Column Spacing  0  ", "Number Of Spaces Between Columns"}}},
+      {shell::kMenuHelp,
+       {{" About RAVEL...   ", "Information About RAVEL"}, {" Help Using RAVEL ", "Help Using RAVEL Ver 1.5"}}},
+      {shell::kMenuQuit,
+       {{" Exit to DOS ", "Return to Operating System (DOS)"}, {" System...   ", " Issue DOS Commands "}}},
+  };
+  return menus;
+}
+
+TEST_F(PullDownTest, EveryItemWithItsDescriptionCentredOnRow25) {
+  for (const MenuItems& m : AllItems()) {
+    SCOPED_TRACE("menu " + std::to_string(m.menu));
+    const int column = shell::Title(m.menu).column;
+    const int width = static_cast<int>(std::string(m.items[0].text).size());
+    // Down through every item (the separators are skipped), then Esc.
+    std::vector<std::string_view> script;
+    std::vector<int> highlighted;
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+      if (m.items[i].text == nullptr) continue;
+      highlighted.push_back(static_cast<int>(i) + 1);
+      script.push_back(keys::kDown);
+    }
+    script.back() = keys::kEsc;
+    backend.at_key.clear();
+    Run(m.menu, script);
+
+    for (std::size_t n = 0; n < highlighted.size(); ++n) {
+      const platform::Screen& s = Shown(n);
+      for (std::size_t i = 0; i < m.items.size(); ++i) {
+        const int item = static_cast<int>(i) + 1;
+        const std::string text = m.items[i].text ? m.items[i].text : std::string(static_cast<std::size_t>(width), '\xcd');
+        EXPECT_EQ(Text(s, item + 2, column, width), text) << "item " << item;
+        EXPECT_EQ(Attr(s, item + 2, column), item == highlighted[n] ? kHighlightAttr : kItemAttr) << "item " << item;
+      }
+      const std::string description = m.items[static_cast<std::size_t>(highlighted[n] - 1)].description;
+      const int at = (80 - static_cast<int>(description.size())) / 2;
+      EXPECT_EQ(Text(s, 25, at, static_cast<int>(description.size())), description);
+      EXPECT_EQ(Text(s, 25, 1, at - 1) + Text(s, 25, at + static_cast<int>(description.size()), 81 - at -
+                                                             static_cast<int>(description.size())),
+                std::string(80 - description.size(), ' '))
+          << description;
+      EXPECT_EQ(Attr(s, 25, at), 0x1F) << description;
+    }
+  }
+}
+
 TEST_F(PullDownTest, UpAndDownSkipSeparatorsAndWrap) {
   Run(shell::kMenuRecord, {keys::kDown, keys::kDown, keys::kDown, keys::kUp, keys::kUp, keys::kUp, keys::kUp,
                            keys::kDown, keys::kEsc});
