@@ -1,0 +1,186 @@
+// Test fixtures of the maintenance commands: a database of real files in a
+// temporary folder, opened and closed again the way the shell leaves it
+// before Re-Index or Purge, a headless screen and keyboard, and readers of
+// the data file and the index through the engine.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "engine/create.h"
+#include "engine/engine.h"
+#include "engine/memfiles.h"
+#include "platform/backend.h"
+#include "platform/screen.h"
+#include "records/field_table.h"
+#include "selection/selection.h"
+#include "shell/hooks.h"
+#include "shell/state.h"
+
+namespace maintenance::testing {
+
+struct Entry {
+  std::string key;
+  double recno = 0;
+  bool operator==(const Entry&) const = default;
+};
+
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  std::string folder;
+
+  void SetUp() override {
+    char name[] = "/tmp/ravel-maint-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    files = std::make_unique<engine::FolderFiles>(folder);
+    engine::SetFiles(files.get());
+    platform::ResetScreen();
+    platform::ResetHeadless();
+    console::ResetConsole();
+    shell::ResetState();
+    shell::ResetHooks();
+    records::ResetFieldTable();
+    records::ResetRecordState();
+    selection::ResetSelection();
+  }
+
+  void TearDown() override {
+    std::int16_t status = 0;
+    if (shell::state.data_handle != 0) engine::CloseData(shell::state.data_handle, status, 0);
+    if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
+    engine::SetFiles(nullptr);
+    platform::SetBackend(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Creates CUST.DBF with `fields` and `records` (each with its deletion
+  // flag first) and, unless `key` is empty, CUST.NDX on `key` holding the
+  // keys of the records; then opens the database as the program does,
+  // builds the field table and closes it again.
+  void MakeDatabase(const std::vector<engine::NewField>& fields, const std::vector<std::string>& rows,
+                    const std::string& key, std::int16_t unique = 0) {
+    ASSERT_EQ(engine::CreateDataFile("CUST", fields, true), 0);
+    shell::ProgramState& s = shell::state;
+    s.data_name = "CUST";
+    s.index_name = "CUST";
+    std::int16_t type = 0, status = 0, handle = 0;
+    engine::OpenData(handle, status, "CUST", type, 0);
+    ASSERT_EQ(status, 0);
+    for (const std::string& row : rows) {
+      double recno = 0;
+      engine::WriteRecord(handle, status, recno, row);
+      ASSERT_EQ(status, 0) << row;
+    }
+    if (!key.empty()) MakeIndex(handle, key, unique, rows);
+    engine::CloseData(handle, status, 0);
+    ASSERT_EQ(status, 0);
+    OpenAsProgram();
+  }
+
+  // What the open procedure leaves for the command: counts and the field
+  // table of the file, handles closed.
+  void OpenAsProgram() {
+    shell::ProgramState& s = shell::state;
+    std::int16_t type = 0, memo = 0;
+    engine::OpenData(s.data_handle, s.status, s.data_name, type, 0);
+    ASSERT_EQ(s.status, 0);
+    engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,
+                        s.last_update);
+    ASSERT_TRUE(records::BuildFieldTable());
+    engine::CloseData(s.data_handle, s.status, 0);
+    ASSERT_EQ(s.status, 0);
+  }
+
+  // The records of CUST.DBF read through the engine.
+  std::vector<std::string> Records() {
+    std::vector<std::string> out;
+    std::int16_t handle = 0, status = 0, type = 0, memo = 0, fields = 0, length = 0;
+    double count = 0;
+    std::string date;
+    engine::OpenData(handle, status, "CUST", type, 0);
+    EXPECT_EQ(status, 0);
+    engine::GetDataInfo(handle, status, type, memo, count, fields, length, date);
+    for (double recno = 1; recno <= count; ++recno) {
+      std::string record;
+      engine::ReadRecord(handle, status, recno, record);
+      EXPECT_EQ(status, 0);
+      out.push_back(record);
+    }
+    engine::CloseData(handle, status, 0);
+    return out;
+  }
+
+  // The entries of CUST.NDX in index order, and its key expression, length,
+  // type and unique flag.
+  struct IndexView {
+    std::vector<Entry> entries;
+    std::string expression;
+    std::int16_t key_length = 0, key_type = 0, unique = 0;
+  };
+  IndexView ReadIndex() {
+    IndexView view;
+    std::int16_t index = 0, status = 0, index_type = 0;
+    engine::OpenIndex(index, status, "CUST", index_type, view.unique, view.expression, view.key_length,
+                      view.key_type, 0);
+    EXPECT_EQ(status, 0);
+    Entry entry;
+    for (std::int16_t op = -2;; op = 1) {
+      engine::SeekIndex(index, status, entry.key, entry.recno, op);
+      if (status != 0) break;
+      view.entries.push_back(entry);
+    }
+    EXPECT_EQ(status, 123);
+    engine::CloseIndex(index, status);
+    return view;
+  }
+
+  std::string FileBytes(const std::string& name) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool FileExists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+
+  std::unique_ptr<engine::FileSystem> files;
+
+ private:
+  void MakeIndex(std::int16_t data, const std::string& key, std::int16_t unique,
+                 const std::vector<std::string>& rows) {
+    std::int16_t status = 0;
+    std::string code, type;
+    engine::CompileExpression(data, status, key, code, type);
+    std::string sample;
+    if (status == 0 && !rows.empty()) engine::EvaluateExpression(status, code, 1, rows[0], sample);
+    std::int16_t index = 0, index_type = 3, key_length = sample.empty() ? 10 : sample.size();
+    std::int16_t key_type = type == "N" ? -1 : 0;
+    std::string expression = key;
+    engine::OpenIndex(index, status, "CUST", index_type, unique, expression, key_length, key_type, 2);
+    ASSERT_EQ(status, 0);
+    for (std::size_t n = 0; n < rows.size() && !code.empty(); ++n) {
+      std::string text;
+      engine::EvaluateExpression(status, code, n + 1.0, rows[n], text);
+      if (status == 0) engine::AddKey(index, status, text, n + 1.0);
+    }
+    engine::CloseIndex(index, status);
+    ASSERT_EQ(status, 0);
+  }
+};
+
+// Row 25 as the user reads it, blanks at the end removed.
+inline std::string Row25() {
+  std::string row = platform::RowText(25);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+}  // namespace maintenance::testing
