@@ -244,10 +244,12 @@ char Compiler::Prefix(std::uint8_t instruction, Operator op) {
 }
 
 // Name resolution, first match wins: an alias or a main function name
-// when "(" follows, TIME$ and DATE$, a field of the data file.
+// when "(" follows, TIME$ and DATE$ when it does not, a field of the data
+// file.
 char Compiler::Name() {
   std::string_view name = token_.Name();
-  if (lexer_.OpenParenFollows()) {
+  bool call = lexer_.OpenParenFollows();
+  if (call) {
     for (const Alias& alias : kAliases)
       if (name == alias.name) return Call(alias.code);
     for (const FunctionInfo& info : kFunctions) {
@@ -258,7 +260,7 @@ char Compiler::Name() {
       if (exact || prefix) return Call(info.code);
     }
   }
-  if (name == "TIME$" || name == "DATE$") {
+  if (!call && (name == "TIME$" || name == "DATE$")) {
     Emit(kCall);
     Emit(name == "TIME$" ? kTime : kToday);
     Advance();

@@ -354,7 +354,7 @@ std::int16_t EvaluateCode(std::string_view code, double recno, std::string_view 
     return evaluation.Run(result);
   } catch (const std::bad_alloc&) {
     result.clear();
-    return kNoMemory;
+    return kStackOverflow;  // no room left for the values
   }
 }
 
