@@ -287,8 +287,6 @@ void Evaluation::Finish(char type, std::string& result) {
 
 }  // namespace
 
-EvaluatorState& Evaluator() { return g_evaluator; }
-
 int ToInt16Slow(double value) {
   if (!std::isfinite(value)) return 0;
   double low = std::fmod(std::trunc(value), 65536.0);

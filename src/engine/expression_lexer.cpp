@@ -34,12 +34,6 @@ bool Lexer::OpenParenFollows() const {
   return at < source_.size() && source_[at] == '(';
 }
 
-bool Lexer::AtEnd() const {
-  std::size_t at = pos_;
-  while (at < source_.size() && source_[at] == ' ') ++at;
-  return at >= source_.size();
-}
-
 std::int16_t Lexer::Next(Token& token) {
   SkipBlanks();
   token.kind = TokenKind::kEnd;

@@ -97,8 +97,6 @@ class Lexer {
   std::int16_t Next(Token& token);
   // Whether the next character that is not a blank is "(".
   bool OpenParenFollows() const;
-  // Whether only blanks are left.
-  bool AtEnd() const;
 
  private:
   std::int16_t ReadName(Token& token);

@@ -39,8 +39,6 @@ struct EvaluatorState {
   std::string scratch;      // room for building a function's result
 };
 
-// The one evaluator state of the program.
-EvaluatorState& Evaluator();
 
 class Machine {
  public:
