@@ -1,0 +1,271 @@
+// Re-Index File on real files: the new index read back through the engine
+// and checked against an order worked out here, the progress screen, the
+// unique flag, Esc, and the refusals that leave the old index alone.
+#include "maintenance/reindex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "maintenance/test_support.h"
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "selection/selection.h"
+#include "shell/state.h"
+#include "shell/test_support.h"
+
+namespace maintenance {
+namespace {
+
+using testing::Entry;
+using testing::MaintenanceTest;
+using testing::Row25;
+
+const std::vector<engine::NewField> kFields = {
+    {"NAME", 'C', 10, 0}, {"CITY", 'C', 12, 0}, {"AMOUNT", 'N', 7, 2}, {"JOINED", 'D', 8, 0}, {"MEMBER", 'L', 1, 0}};
+
+// Record n (1-based) of a file of made-up customers: names and cities
+// repeat in different cycles so that every key order differs from the
+// record order.
+std::string Customer(int n) {
+  static const char* const kNames[] = {"MILLER", "ADAMS", "JONES", "BAKER", "ZIMMER", "CLARK", "EVANS"};
+  static const char* const kCities[] = {"SPRINGFIELD", "BOSTON", "AUSTIN", "DENVER", "ALBANY"};
+  char row[64];
+  std::snprintf(row, sizeof row, " %-10.10s%-12s%7.2f%04d%02d%02d%c", kNames[n % 7], kCities[(n * 3) % 5],
+                (n * 37 % 1000) / 4.0, 1990 - n % 40, n % 12 + 1, n % 28 + 1, n % 2 ? 'T' : 'F');
+  return row;
+}
+std::vector<std::string> Customers(int count) {
+  std::vector<std::string> rows;
+  for (int n = 1; n <= count; ++n) rows.push_back(Customer(n));
+  return rows;
+}
+
+// The index order worked out without the engine: keys (cut from the
+// record at `offset`, `width` bytes) sorted, equal keys by record number.
+std::vector<Entry> ExpectedOrder(const std::vector<std::string>& rows, std::size_t offset, std::size_t width) {
+  std::vector<Entry> entries;
+  for (std::size_t n = 0; n < rows.size(); ++n) entries.push_back({rows[n].substr(offset, width), n + 1.0});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return entries;
+}
+
+// Lets the build read `peeks` times an empty keyboard, then has Esc waiting.
+class EscAfter final : public platform::Backend {
+ public:
+  explicit EscAfter(int peeks) : left_(peeks) {}
+  void Present(const platform::Screen& s) override { Inner().Present(s); }
+  void PresentStep(const platform::Screen& s) override { Inner().PresentStep(s); }
+  std::string PeekKey() override { return left_-- > 0 ? std::string() : std::string(platform::keys::kEsc); }
+  std::string ReadKey() override { return std::string(platform::keys::kEsc); }
+  bool WaitKey(int ms) override { return Inner().WaitKey(ms); }
+  std::uint8_t ShiftState() override { return 0; }
+  platform::DateTime Now() override { return Inner().Now(); }
+  std::int64_t Milliseconds() override { return Inner().Milliseconds(); }
+  void Sleep(int ms) override { Inner().Sleep(ms); }
+  void Bell() override { Inner().Bell(); }
+  void Tone(int hertz, int ms) override { Inner().Tone(hertz, ms); }
+  bool MousePresent() override { return false; }
+  void SetMouseReporting(bool) override {}
+  platform::MouseState Mouse() override { return Inner().Mouse(); }
+  int RunShell(const std::string& program, const std::string& banner) override {
+    return Inner().RunShell(program, banner);
+  }
+
+ private:
+  static platform::Backend& Inner() { return platform::HeadlessBackend(); }
+  int left_;
+};
+
+class ReIndexTest : public MaintenanceTest {};
+
+TEST_F(ReIndexTest, BuildsTheIndexOnThePickedField) {
+  const std::vector<std::string> rows = Customers(40);
+  MakeDatabase(kFields, rows, "NAME");
+  selection::state.reindex_key = " CITY       ";
+  ReIndex();
+  const IndexView view = ReadIndex();
+  EXPECT_EQ(view.expression, " CITY       ");  // written as given, blanks and all
+  EXPECT_EQ(view.key_length, 12);
+  EXPECT_EQ(view.key_type, 0);
+  EXPECT_EQ(view.entries, ExpectedOrder(rows, 11, 12));
+  // Every record once, and each entry's key is its record's city.
+  const std::vector<std::string> now = Records();
+  EXPECT_EQ(now, rows);
+  for (const Entry& e : view.entries) EXPECT_EQ(e.key, now[e.recno - 1].substr(11, 12));
+  EXPECT_EQ(shell::state.data_handle, 0);
+  EXPECT_EQ(shell::state.index_handle, 0);
+  EXPECT_EQ(Row25(), "");
+}
+
+TEST_F(ReIndexTest, FirstFieldWhenNoneWasPicked) {
+  const std::vector<std::string> rows = Customers(12);
+  MakeDatabase(kFields, rows, "CITY");
+  ReIndex();
+  const IndexView view = ReadIndex();
+  EXPECT_EQ(view.expression, "NAME      ");
+  EXPECT_EQ(view.entries, ExpectedOrder(rows, 1, 10));
+}
+
+TEST_F(ReIndexTest, NumericAndDateFieldsGiveNumberAndTextKeys) {
+  const std::vector<std::string> rows = Customers(30);
+  MakeDatabase(kFields, rows, "NAME");
+  selection::state.reindex_key = " JOINED     ";
+  ReIndex();
+  EXPECT_EQ(Row25(), "");
+  EXPECT_EQ(ReadIndex().entries, ExpectedOrder(rows, 30, 8));
+
+  selection::state.reindex_key = " AMOUNT     ";
+  ReIndex();
+  const IndexView view = ReadIndex();
+  EXPECT_EQ(view.key_length, 8);
+  EXPECT_NE(view.key_type, 0);
+  ASSERT_EQ(view.entries.size(), rows.size());
+  for (std::size_t n = 1; n < view.entries.size(); ++n) {
+    const double before = std::stod(rows[view.entries[n - 1].recno - 1].substr(23, 7));
+    const double after = std::stod(rows[view.entries[n].recno - 1].substr(23, 7));
+    EXPECT_LE(before, after);
+    EXPECT_EQ(std::stod(view.entries[n].key), after);
+  }
+}
+
+TEST_F(ReIndexTest, EmptyFileGetsAnEmptyIndexOfTheRightKind) {
+  MakeDatabase(kFields, {}, "NAME");
+  struct Case {
+    std::string key;
+    std::int16_t length;
+    bool numeric;
+  };
+  const Case cases[] = {{" AMOUNT     ", 8, true}, {" CITY       ", 12, false}, {" JOINED     ", 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    selection::state.reindex_key = c.key;
+    ReIndex();
+    EXPECT_EQ(Row25(), "");
+    const IndexView view = ReadIndex();
+    EXPECT_EQ(view.expression, c.key);
+    EXPECT_EQ(view.key_length, c.length);
+    EXPECT_EQ(view.key_type != 0, c.numeric);
+    EXPECT_TRUE(view.entries.empty());
+  }
+  // The header of the numeric index: key length 8, key type non-zero.
+  selection::state.reindex_key = " AMOUNT     ";
+  ReIndex();
+  const std::string header = FileBytes("CUST.NDX");
+  ASSERT_GE(header.size(), 1024u);
+  EXPECT_EQ(header[12], 8);
+  EXPECT_NE(header[16] | header[17], 0);
+}
+
+TEST_F(ReIndexTest, UniqueIndexKeepsTheFirstOfEqualKeysAndListsOnlyWhatWentIn) {
+  const std::vector<std::string> rows = {" SMITH     BOSTON        1.00199001011T", " JONES     AUSTIN        2.00199001011F",
+                                         " SMITH     DENVER        3.00199001011T"};
+  MakeDatabase(kFields, rows, "CITY", -1);
+  selection::state.reindex_key = " NAME       ";
+  ReIndex();
+  const IndexView view = ReadIndex();
+  EXPECT_NE(view.unique, 0);
+  EXPECT_EQ(view.entries, (std::vector<Entry>{{"JONES     ", 2}, {"SMITH     ", 1}}));
+  EXPECT_EQ(platform::TextAt(5, 1, 17), rows[0].substr(0, 17));
+  EXPECT_EQ(platform::TextAt(6, 1, 17), rows[1].substr(0, 17));
+  EXPECT_EQ(platform::TextAt(7, 1, 17), std::string(17, ' '));
+  EXPECT_EQ(Row25(), "");
+}
+
+TEST_F(ReIndexTest, ProgressScreenShowsTheRecordsAndAFullBar) {
+  const std::vector<std::string> rows = Customers(50);
+  MakeDatabase(kFields, rows, "NAME");
+  selection::state.reindex_key = " NAME       ";
+  ReIndex();
+  EXPECT_EQ(platform::TextAt(3, 10, 13), "INDEXING FILE");
+  EXPECT_EQ(platform::TextAt(3, 42, 39), "  COMPLETED.. 0%        50%        100%");
+  EXPECT_EQ(platform::TextAt(1, 57, 21), std::string(21, '\xDC'));
+  EXPECT_EQ(platform::CharAt(1, 78), ' ');
+  // 50 lines scrolled through 19 rows: records 32 to 50 remain.
+  for (int row = 5; row <= 23; ++row) EXPECT_EQ(platform::TextAt(row, 1, 39), rows[row + 26]);
+}
+
+TEST_F(ReIndexTest, EscDuringTheBuildLeavesAPartialIndex) {
+  const std::vector<std::string> rows = Customers(60);
+  MakeDatabase(kFields, rows, "NAME");
+  selection::state.reindex_key = " CITY       ";
+  EscAfter esc(30);
+  platform::SetBackend(&esc);
+  ReIndex();
+  platform::SetBackend(nullptr);
+  const std::vector<std::string> first30(rows.begin(), rows.begin() + 30);
+  EXPECT_EQ(ReadIndex().entries, ExpectedOrder(first30, 11, 12));
+  EXPECT_EQ(Records(), rows);
+}
+
+TEST_F(ReIndexTest, ActiveSelectionLimitsTheRecordsIndexed) {
+  // Only when the pick list was skipped can a selection still be in force.
+  const std::vector<std::string> rows = Customers(20);
+  MakeDatabase(kFields, rows, "NAME");
+  std::int16_t handle = 0, status = 0, type_code = 0;
+  std::string type;
+  engine::OpenData(handle, status, "CUST", type_code, 0);
+  engine::CompileExpression(handle, status, "MEMBER", selection::state.code, type);
+  engine::CloseData(handle, status, 0);
+  ASSERT_EQ(type, "L");
+  selection::state.reindex_key = " NAME       ";
+  ReIndex();
+  std::vector<Entry> expected;
+  for (const Entry& e : ExpectedOrder(rows, 1, 10)) {
+    if (rows[e.recno - 1].back() == 'T') expected.push_back(e);
+  }
+  EXPECT_EQ(ReadIndex().entries, expected);
+}
+
+// Refusals: the old index stays byte for byte; the message stays on row 25
+// until a key has been pressed.
+TEST_F(ReIndexTest, RefusedKeysLeaveTheOldIndexAlone) {
+  struct Case {
+    std::string key, row25;
+  };
+  const Case cases[] = {
+      {" MEMBER     ", "ERROR: Index expression must result in character or numeric data."},
+      {" PHONE      ", "ERROR: "},  // the compiler's error line: no such field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    MakeDatabase(kFields, Customers(5), "NAME");
+    const std::string before = FileBytes("CUST.NDX");
+    selection::state.reindex_key = c.key;
+    shell::testing::RecordingBackend backend;
+    platform::SetBackend(&backend);
+    platform::ScriptKey("x");
+    ReIndex();
+    platform::SetBackend(nullptr);
+    ASSERT_EQ(backend.at_key.size(), 1u);
+    const std::string row = shell::testing::Text(backend.at_key[0], 25, 1, 80);
+    EXPECT_EQ(row.substr(0, c.row25.size()), c.row25);
+    EXPECT_EQ(shell::testing::Attr(backend.at_key[0], 25, 1), 0x1F);
+    EXPECT_EQ(shell::testing::Attr(backend.at_key[0], 25, 9), 0x17);
+    EXPECT_EQ(FileBytes("CUST.NDX"), before);
+    EXPECT_TRUE(platform::headless.keys.empty());
+    EXPECT_FALSE(shell::state.message_pending);
+  }
+}
+
+TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
+  MakeDatabase(kFields, Customers(5), "");
+  selection::state.reindex_key = " NAME       ";
+  shell::testing::RecordingBackend backend;
+  platform::SetBackend(&backend);
+  platform::ScriptKey("x");
+  ReIndex();
+  platform::SetBackend(nullptr);
+  ASSERT_EQ(backend.at_key.size(), 1u);
+  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 32), "ERROR: Missing index expression.");
+  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 3, 10, 13), "INDEXING FILE");
+  EXPECT_FALSE(FileExists("CUST.NDX"));
+}
+
+}  // namespace
+}  // namespace maintenance
