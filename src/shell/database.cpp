@@ -208,7 +208,11 @@ int RunProgram(const std::string& command_tail) {
   // The typematic rate cannot be set on a terminal; the keys repeat as the
   // terminal makes them.
   OpenProcedure();
-  return state.fatal_message.empty() ? 0 : 1;
+  if (state.ended) return state.fatal_message.empty() ? 0 : 1;
+  // The data file could not be opened: the program ends without its exit
+  // procedure (nothing is saved), closing what did open.
+  CloseDatabase();
+  return 1;
 }
 
 }  // namespace shell

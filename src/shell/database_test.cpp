@@ -169,6 +169,40 @@ TEST_F(DatabaseTest, SettingsAreReadAtOpenWithPrinterWidthZeroAs80) {
   EXPECT_EQ(files.Get("RAVEL.INI"), expected);
 }
 
+TEST_F(DatabaseTest, DataFileThatCannotBeReadShowsItsErrorAndEndsWithTheFrame) {
+  MakeDatabase("OTHER", {"X"}, "NAME");
+  const Bytes damaged(64, 'x');
+  files.Put("CUSTOMER.DBF", damaged);
+  files.Put("CUSTOMER.NDX", files.Get("OTHER.NDX"));
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 1);
+  // The error line stands for up to 2 seconds, then the frame is drawn and
+  // the program ends without its main loop and without saving anything.
+  ASSERT_FALSE(backend.at_wait.empty());
+  EXPECT_EQ(Text(backend.at_wait.front(), 25, 1, 42), "ERROR:  115 File is not a valid DBF file  ");
+  EXPECT_EQ(platform::TextAt(1, 5, 8), " Record ");
+  EXPECT_EQ(steps, std::vector<std::string>{"reset"});
+  EXPECT_TRUE(backend.at_key.empty());
+  EXPECT_TRUE(shell::state.fatal_message.empty());
+  EXPECT_FALSE(files.Has("RAVEL.INI"));
+  EXPECT_EQ(files.Get("CUSTOMER.DBF"), damaged);
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(DatabaseTest, IndexThatCannotBeReadIsReportedAndTheRunGoesOn) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "");
+  const Bytes damaged(1024, '\xff');
+  files.Put("CUSTOMER.NDX", damaged);
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+  // The error waits for the first key on the main screen.
+  EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, 44), "ERROR:  120 File is not a valid NDX file    ");
+  EXPECT_EQ(steps.back(), "main loop");
+  EXPECT_EQ(shell::state.index_handle, 0);
+  EXPECT_TRUE(files.Has("RAVEL.INI"));
+  EXPECT_EQ(files.Get("CUSTOMER.NDX"), damaged);
+}
+
 TEST_F(DatabaseTest, KeyExpressionThatDoesNotCompileIsReported) {
   MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
   MakeDatabase("OTHER", {"X"}, "");
@@ -186,8 +220,10 @@ TEST_F(DatabaseTest, KeyExpressionThatDoesNotCompileIsReported) {
   EXPECT_EQ(Text(notice, 25, 1, 56), "Index File currupt Please Use the Re-Index File Feature ");
   EXPECT_EQ(shell::testing::Attr(notice, 25, 1), 0x1F);
   EXPECT_EQ(platform::headless.bells, 1);
-  // The flag keeps the main prompt away until the first key.
-  EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, 80), std::string(80, ' '));
+  // The notice is still there on the main screen, instead of its prompt,
+  // until the first key.
+  EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, 56), "Index File currupt Please Use the Re-Index File Feature ");
+  EXPECT_EQ(Text(backend.at_key.at(0), 1, 5, 8), " Record ");
   EXPECT_EQ(steps.back(), "main loop");
 }
 

@@ -2,6 +2,7 @@
 #include "shell/pulldown.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "console/console.h"
@@ -63,6 +64,23 @@ void DrawItems(int menu, int highlighted) {
   }
   console::PutTextAttr(std::string(Title(menu).text), 0, 1, c, kOpenTitleAttr);
   ShowDescription(menu, highlighted);
+}
+
+constexpr int kMessageRow = 25;
+
+using RowCells = std::array<console::Cell, 80>;
+
+RowCells ReadRow(int row) {
+  RowCells cells;
+  for (int column = 1; column <= 80; ++column) cells[column - 1] = console::ReadCell(row, column);
+  return cells;
+}
+
+void WriteRow(int row, const RowCells& cells) {
+  for (int column = 1; column <= 80; ++column) {
+    const console::Cell& cell = cells[column - 1];
+    console::PutTextAttr(std::string(1, static_cast<char>(cell.character)), 0, row, column, cell.attribute);
+  }
 }
 
 int NextItem(int menu, int item, int step) {
@@ -149,8 +167,12 @@ int NextConfigValue(Command item, int value) {
 }
 
 void DrawMainFrame() {
+  // A message the user has not yet seen through stays on row 25 (an index
+  // that failed to open is reported just before the frame is drawn).
+  const RowCells message = ReadRow(kMessageRow);
   console::SetColor(15, 1);
   console::ClearScreen();
+  if (state.message_pending) WriteRow(kMessageRow, message);
   console::Locate(1, 1, 0);  // no cursor on the main screen; editors show their own
   console::PutTextAttr(std::string(80, ' '), 0, 1, 1, kBarAttr);
   DrawTitles(kTitleAttr);
