@@ -131,8 +131,8 @@ def expected_report(folder, width):
     return out + b"\r\n\r\n\r\n" + b" " * (width // 2 - 18) + END_LINE + b"\r\n"
 
 
-def ravel(folder, printer):
-    return term.Terminal([term.program("ravel")], cwd=folder, env={"RAVEL_PRINTER": printer})
+def ravel(folder, printer, **env):
+    return term.Terminal([term.program("ravel")], cwd=folder, env={"RAVEL_PRINTER": printer, **env})
 
 
 def read(path):
@@ -206,6 +206,19 @@ class PrintTest(unittest.TestCase):
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
+
+    def test_forced_out_of_paper_status_shows_its_box(self):
+        with ravel(self.folder, self.output, RAVEL_PRINTER_STATUS="0x30") as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F1", "Down", "Down", "Down", "Down")
+            t.wait(lambda: t.attr(8, 5) == 0x4F, what="Print Record highlighted")
+            t.key("Enter")
+            t.wait_text(" Printer Error! ", row=10)
+            self.assertEqual(t.text(11, 24, 20), "Printer out of paper")
+            t.wait(lambda: "Printer Error" not in t.row(10), what="the box to close")
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(read(self.output), b"")
 
 
 if __name__ == "__main__":
