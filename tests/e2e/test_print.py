@@ -2,8 +2,8 @@
 a file. Print > Selected Record(s) on the sample database (or, when the
 build has not made it, a small database written by python3-dbf) must leave
 the whole report in that file; Record > Print Record the record printout;
-and a printer that cannot be reached shows the printer error box and
-leaves nothing behind."""
+and a printer that cannot be reached, or answers out of paper, shows the
+printer error box and nothing is printed."""
 
 import os
 import shutil
