@@ -46,6 +46,16 @@ std::string RightTrimmed(std::string text) {
 
 const records::FieldEntry& Entry(int field) { return records::field_table.entries[static_cast<std::size_t>(field)]; }
 
+// A typed text as a string literal: in double quotes, unless it holds one;
+// then in apostrophes or brackets, so that what was typed is compared and
+// never read as more of the expression.
+std::string Quoted(const std::string& text) {
+  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+  if (text.find('\'') == std::string::npos) return "'" + text + "'";
+  if (text.find(']') == std::string::npos) return "[" + text + "]";
+  return "\"" + text + "\"";
+}
+
 // The left column of a box `width` wide centred on the screen: halves go to
 // the even neighbour.
 int CentredLeft(int width) { return static_cast<int>(std::nearbyint((80.0 - width) / 2.0)); }
@@ -166,7 +176,7 @@ std::string ConditionText(int field, std::string_view op, const std::string& val
     return "IIF(" + name + ",\"T\",\"F\")" + written + (truth ? "\"T\"" : "\"F\"");
   }
   const std::string trimmed = Trimmed(value);
-  return "MID$(" + name + ",1," + std::to_string(trimmed.size()) + ")" + written + "\"" + trimmed + "\"";
+  return "MID$(" + name + ",1," + std::to_string(trimmed.size()) + ")" + written + Quoted(trimmed);
 }
 
 std::string ChooseOperator() {

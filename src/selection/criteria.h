@@ -45,7 +45,8 @@ std::string JoinOf(std::string_view combine_item);
 //   numeric: STR(NAME,n, d)op[V] with V exactly as typed
 //   date:    MID$(NAME,1,8)op"CCYYMMDD" of the typed MM/DD/YY
 //   logical: IIF(NAME,"T","F")op"T" for Y or T typed, ..."F" for N or F
-// n is the length of the compared value; d the field's decimals.
+// n is the length of the compared value; d the field's decimals. A typed
+// text holding a double quote goes between apostrophes (or brackets) instead.
 std::string ConditionText(int field, std::string_view op, const std::string& value);
 
 // The operator list over columns 48-76, rows 11-16; the chosen item's first
