@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -94,6 +97,63 @@ TEST_F(ConsoleTest, GrowingWindowEndsAsThePlainOne) {
   platform::ResetScreen();
   console::DrawWindow(10, 5, 60, 15, "Grow", 2, 2, 15, 1, 0);
   EXPECT_EQ(grown.bytes, platform::screen.bytes);
+}
+
+// Keeps every step of a growing window; the rest is the headless backend.
+class StepRecorder final : public platform::Backend {
+ public:
+  std::vector<platform::Screen> steps;
+
+  void PresentStep(const platform::Screen& s) override { steps.push_back(s); }
+  void Present(const platform::Screen& s) override { inner().Present(s); }
+  std::string PeekKey() override { return inner().PeekKey(); }
+  std::string ReadKey() override { return inner().ReadKey(); }
+  bool WaitKey(int ms) override { return inner().WaitKey(ms); }
+  std::uint8_t ShiftState() override { return inner().ShiftState(); }
+  platform::DateTime Now() override { return inner().Now(); }
+  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
+  void Sleep(int ms) override { inner().Sleep(ms); }
+  void Bell() override { inner().Bell(); }
+  void Tone(int hertz, int ms) override { inner().Tone(hertz, ms); }
+  bool MousePresent() override { return inner().MousePresent(); }
+  void SetMouseReporting(bool on) override { inner().SetMouseReporting(on); }
+  platform::MouseState Mouse() override { return inner().Mouse(); }
+  int RunShell(const std::string& program, const std::string& banner) override {
+    return inner().RunShell(program, banner);
+  }
+
+ private:
+  static platform::Backend& inner() { return platform::HeadlessBackend(); }
+};
+
+TEST_F(ConsoleTest, GrowingWindowStartsAtItsCentreAndGainsThreeColumnsAndARowASide) {
+  StepRecorder recorder;
+  platform::SetBackend(&recorder);
+  // Interior 10..60 x 5..15: its centre is column 35, row 10. Each drawing
+  // moves the sides out by 3 columns and 1 row until they reach the frame's
+  // own place (rows after 5 drawings, columns after 9).
+  console::DrawWindow(10, 5, 60, 15, "", 2, 1, 15, 1, 0);
+  platform::SetBackend(nullptr);
+  struct Step {
+    int left, top, right, bottom;
+  };
+  const Step expected[] = {{32, 9, 38, 11},  {29, 8, 41, 12},  {26, 7, 44, 13},
+                           {23, 6, 47, 14},  {20, 5, 50, 15},  {17, 5, 53, 15},
+                           {14, 5, 56, 15},  {11, 5, 59, 15},  {10, 5, 60, 15}};
+  ASSERT_EQ(recorder.steps.size(), std::size(expected));
+  for (std::size_t n = 0; n < std::size(expected); ++n) {
+    SCOPED_TRACE(n);
+    const platform::Screen& s = recorder.steps[n];
+    const Step& e = expected[n];
+    const auto at = [&](int row, int column) { return s.bytes[platform::CellOffset(row, column)]; };
+    EXPECT_EQ(at(e.top - 1, e.left - 1), 201);
+    EXPECT_EQ(at(e.bottom + 1, e.right + 1), 188);
+    EXPECT_EQ(at(e.top, e.left - 1), 186);
+    if (e.left > 10) {
+      EXPECT_EQ(at(e.top - 1, e.left - 4), ' ');  // not reached yet
+    }
+  }
+  EXPECT_EQ(CharAt(4, 9), 201);
 }
 
 TEST_F(ConsoleTest, SnapshotOfOneRowRestoresRowOneOnly) {
