@@ -1,0 +1,302 @@
+// Purge Records on real files: records moved down in place and the file
+// cut, the index refilled at the new record numbers, the records removed
+// listed on the progress screen, the index messages, and failures in the
+// middle of the pass that must lose no record.
+#include "maintenance/purge.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/memfiles.h"
+#include "maintenance/test_support.h"
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "selection/selection.h"
+#include "shell/state.h"
+#include "shell/test_support.h"
+
+namespace maintenance {
+namespace {
+
+using testing::Entry;
+using testing::MaintenanceTest;
+using testing::Row25;
+
+const std::vector<engine::NewField> kFields = {{"NAME", 'C', 10, 0}, {"CITY", 'C', 8, 0}};
+
+// Record n: its deletion flag, then a name and a city that tell it apart.
+std::string Row(int n, bool deleted) {
+  const std::string name = "NAME" + std::to_string(100 + n);
+  const std::string city = "CITY" + std::to_string(900 - n);
+  return (deleted ? "*" : " ") + name + std::string(10 - name.size(), ' ') + city + std::string(8 - city.size(), ' ');
+}
+std::vector<std::string> Rows(int count, const std::vector<int>& deleted) {
+  std::vector<std::string> rows;
+  for (int n = 1; n <= count; ++n) {
+    rows.push_back(Row(n, std::find(deleted.begin(), deleted.end(), n) != deleted.end()));
+  }
+  return rows;
+}
+std::vector<std::string> Kept(const std::vector<std::string>& rows) {
+  std::vector<std::string> kept;
+  for (const std::string& row : rows) {
+    if (row[0] != '*') kept.push_back(row);
+  }
+  return kept;
+}
+
+// The entries an index on `field_offset`/`width` of the kept records must
+// hold: each kept record once, at its new number, in key order.
+std::vector<Entry> IndexOf(const std::vector<std::string>& kept, std::size_t offset, std::size_t width) {
+  std::vector<Entry> entries;
+  for (std::size_t n = 0; n < kept.size(); ++n) entries.push_back({kept[n].substr(offset, width), n + 1.0});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return entries;
+}
+
+// The folder's files, with the `nth` write to the data file failing with
+// a write fault (29).
+class FailingDataWrites final : public engine::FileSystem {
+ public:
+  FailingDataWrites(engine::FileSystem& inner, int nth) : inner_(inner), left_(nth) {}
+  std::int16_t Open(const std::string& name, int& fd) override {
+    const std::int16_t code = inner_.Open(name, fd);
+    Note(name, code, fd);
+    return code;
+  }
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    const std::int16_t code = inner_.Create(name, exclusive, fd);
+    Note(name, code, fd);
+    return code;
+  }
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
+    return inner_.Read(fd, offset, buf, len, got);
+  }
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
+    if (data_.count(fd) != 0 && --left_ == 0) return 29;
+    return inner_.Write(fd, offset, buf, len);
+  }
+  std::int16_t Size(int fd, std::uint64_t& size) override { return inner_.Size(fd, size); }
+  std::int16_t Truncate(int fd, std::uint64_t size) override { return inner_.Truncate(fd, size); }
+  std::int16_t Close(int fd) override {
+    data_.erase(fd);
+    return inner_.Close(fd);
+  }
+  std::int16_t Remove(const std::string& name) override { return inner_.Remove(name); }
+  std::int16_t Exists(const std::string& name, bool& exists) override { return inner_.Exists(name, exists); }
+
+ private:
+  void Note(const std::string& name, std::int16_t code, int fd) {
+    if (code == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".DBF") data_[fd] = true;
+  }
+  engine::FileSystem& inner_;
+  int left_;
+  std::map<int, bool> data_;
+};
+
+class PurgeTest : public MaintenanceTest {
+ protected:
+  // Runs Purge with a key waiting for a message, and the screen kept as it
+  // stood when that key was read (empty when none was).
+  platform::Screen RunPurge() {
+    shell::testing::RecordingBackend backend;
+    platform::SetBackend(&backend);
+    platform::ScriptKey("x");
+    Purge();
+    platform::SetBackend(nullptr);
+    return backend.at_key.empty() ? platform::Screen{} : backend.at_key.front();
+  }
+};
+
+TEST_F(PurgeTest, DeletedRecordsGoAndTheRestMoveDown) {
+  const std::vector<std::string> rows = Rows(6, {2, 5});
+  MakeDatabase(kFields, rows, "CITY");
+  const std::size_t length_before = FileBytes("CUST.DBF").size();
+  RunPurge();
+  const std::vector<std::string> kept = Kept(rows);
+  EXPECT_EQ(Records(), kept);  // 1, 3, 4, 6 at 1, 2, 3, 4
+  EXPECT_EQ(FileBytes("CUST.DBF").size(), length_before - 2 * 19);
+  EXPECT_EQ(ReadIndex().entries, IndexOf(kept, 11, 8));
+  // The old records 2 and 5 were listed, their mark in column 1.
+  EXPECT_EQ(platform::TextAt(3, 10, 15), "PURGING RECORDS");
+  EXPECT_EQ(platform::TextAt(5, 1, 19), rows[1]);
+  EXPECT_EQ(platform::TextAt(6, 1, 19), rows[4]);
+  EXPECT_EQ(platform::CharAt(5, 1), '*');
+  EXPECT_EQ(platform::RowText(7), std::string(80, ' '));
+  EXPECT_EQ(platform::TextAt(1, 57, 22), std::string(21, '\xDC') + " ");
+  EXPECT_EQ(shell::state.data_handle, 0);
+  EXPECT_EQ(shell::state.index_handle, 0);
+  EXPECT_EQ(platform::headless.keys.size(), 1u);  // nothing to acknowledge
+}
+
+TEST_F(PurgeTest, NothingDeletedKeepsTheFileAndRebuildsTheIndex) {
+  const std::vector<std::string> rows = Rows(30, {});
+  MakeDatabase(kFields, rows, "NAME");
+  const std::string before = FileBytes("CUST.DBF");
+  RunPurge();
+  EXPECT_EQ(Records(), rows);
+  EXPECT_EQ(FileBytes("CUST.DBF").size(), before.size());
+  EXPECT_EQ(ReadIndex().entries, IndexOf(rows, 1, 10));
+  for (int row = 5; row <= 23; ++row) EXPECT_EQ(platform::RowText(row), std::string(80, ' ')) << row;
+}
+
+TEST_F(PurgeTest, AllDeletedLeavesNoRecordAndAnEmptyIndex) {
+  MakeDatabase(kFields, Rows(4, {1, 2, 3, 4}), "NAME");
+  RunPurge();
+  EXPECT_TRUE(Records().empty());
+  EXPECT_TRUE(ReadIndex().entries.empty());
+  EXPECT_EQ(ReadIndex().expression, "NAME");
+}
+
+TEST_F(PurgeTest, TwentyFiveRemovedScrollTheList) {
+  std::vector<int> deleted;
+  for (int n = 1; n <= 25; ++n) deleted.push_back(2 * n);
+  const std::vector<std::string> rows = Rows(60, deleted);
+  MakeDatabase(kFields, rows, "NAME");
+  RunPurge();
+  // The last 19 removed (records 14, 16, ... 50) stand on rows 5 to 23.
+  for (int row = 5; row <= 23; ++row) EXPECT_EQ(platform::TextAt(row, 1, 19), rows[2 * (row + 2) - 1]) << row;
+  EXPECT_EQ(Records(), Kept(rows));
+  EXPECT_EQ(ReadIndex().entries, IndexOf(Kept(rows), 1, 10));
+}
+
+TEST_F(PurgeTest, UniqueIndexKeepsDuplicatesInTheFileWithoutAnEntry) {
+  std::vector<std::string> rows = Rows(5, {2});
+  rows[3].replace(1, 10, rows[0].substr(1, 10));  // record 4 has the name of record 1
+  MakeDatabase(kFields, rows, "", 0);
+  {
+    std::int16_t index = 0, status = 0, index_type = 3, unique = -1, length = 10, key_type = 0;
+    std::string expression = "NAME";
+    engine::OpenIndex(index, status, "CUST", index_type, unique, expression, length, key_type, 2);
+    engine::CloseIndex(index, status);
+  }
+  RunPurge();
+  const std::vector<std::string> kept = Kept(rows);
+  ASSERT_EQ(Records(), kept);
+  std::vector<Entry> expected = IndexOf(kept, 1, 10);
+  expected.erase(expected.begin() + 1);  // the second of the two equal names, now record 3
+  EXPECT_EQ(ReadIndex().entries, expected);
+  EXPECT_EQ(Row25(), "");
+}
+
+// An index made elsewhere on a trimmed field: its keys are padded to the
+// key length as they go in, so the pass does not stop at the first short
+// key.
+TEST_F(PurgeTest, ShortCharacterKeysArePaddedToTheKeyLength) {
+  const std::vector<std::string> rows = Rows(5, {1});
+  MakeDatabase(kFields, rows, "", 0);
+  {
+    std::int16_t index = 0, status = 0, index_type = 3, unique = 0, length = 12, key_type = 0;
+    std::string expression = "TRIM(CITY)";
+    engine::OpenIndex(index, status, "CUST", index_type, unique, expression, length, key_type, 2);
+    engine::CloseIndex(index, status);
+  }
+  RunPurge();
+  EXPECT_EQ(Records(), Kept(rows));
+  std::vector<Entry> expected = IndexOf(Kept(rows), 11, 8);
+  for (Entry& e : expected) e.key = (e.key.substr(0, e.key.find(' ')) + "            ").substr(0, 12);
+  EXPECT_EQ(ReadIndex().entries, expected);
+  EXPECT_EQ(Row25(), "");
+}
+
+TEST_F(PurgeTest, NumericIndexIsRefilledWithNumbers) {
+  const std::vector<std::string> rows = Rows(6, {4});
+  MakeDatabase(kFields, rows, "VAL(SUBSTR(CITY,5,3))");
+  RunPurge();
+  const std::vector<Entry> entries = ReadIndex().entries;
+  // Cities count down as records count up: the index runs backwards.
+  EXPECT_EQ(entries, (std::vector<Entry>{{" 894", 5}, {" 895", 4}, {" 897", 3}, {" 898", 2}, {" 899", 1}}));
+}
+
+TEST_F(PurgeTest, KeyExpressionThatDoesNotFitPurgesWithoutKeys) {
+  const std::vector<std::string> rows = Rows(5, {3});
+  MakeDatabase(kFields, rows, "");
+  {
+    std::int16_t index = 0, status = 0, index_type = 3, unique = 0, length = 10, key_type = 0;
+    std::string expression = "PHONE";
+    engine::OpenIndex(index, status, "CUST", index_type, unique, expression, length, key_type, 2);
+    engine::AddKey(index, status, "5551234   ", 3);
+    engine::CloseIndex(index, status);
+  }
+  const platform::Screen at_key = RunPurge();
+  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 47), "Index expression does not match file structure.");
+  EXPECT_EQ(shell::testing::Attr(at_key, 25, 1), 0x1F);
+  EXPECT_TRUE(platform::headless.keys.empty());
+  EXPECT_EQ(Records(), Kept(rows));
+  EXPECT_TRUE(ReadIndex().entries.empty());
+}
+
+TEST_F(PurgeTest, IndexThatCannotBeOpenedChangesNothing) {
+  MakeDatabase(kFields, Rows(5, {1, 3}), "");
+  const std::string before = FileBytes("CUST.DBF");
+  const platform::Screen at_key = RunPurge();
+  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 25), "Press ESCAPE to Continue.");
+  EXPECT_TRUE(platform::headless.keys.empty());
+  EXPECT_EQ(FileBytes("CUST.DBF"), before);
+}
+
+TEST_F(PurgeTest, SelectionIsNeitherUsedNorLost) {
+  const std::vector<std::string> rows = Rows(6, {2});
+  MakeDatabase(kFields, rows, "NAME");
+  selection::state.expression = "NAME = 'NAME101'";
+  selection::state.code = "not a compiled selection";
+  RunPurge();
+  EXPECT_EQ(Records(), Kept(rows));
+  EXPECT_EQ(selection::state.code, "not a compiled selection");
+}
+
+// A write fault in the middle: the pass ends, the file keeps its length,
+// every kept record is still in it, and the error stays until a key.
+TEST_F(PurgeTest, WriteFaultInThePassLosesNoRecord) {
+  const std::vector<std::string> rows = Rows(8, {2, 5});
+  for (int nth = 1; nth <= 6; ++nth) {
+    SCOPED_TRACE(nth);
+    MakeDatabase(kFields, rows, "NAME");
+    FailingDataWrites failing(*files, nth);
+    engine::SetFiles(&failing);
+    const platform::Screen at_key = RunPurge();
+    engine::SetFiles(files.get());
+    EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
+    EXPECT_TRUE(platform::headless.keys.empty());
+    const std::vector<std::string> now = Records();
+    EXPECT_EQ(now.size(), rows.size());
+    for (const std::string& row : Kept(rows)) {
+      EXPECT_NE(std::find(now.begin(), now.end(), row), now.end()) << row;
+    }
+    // The index holds exactly the records moved before the fault.
+    for (const Entry& e : ReadIndex().entries) EXPECT_EQ(e.key, now[e.recno - 1].substr(1, 10));
+  }
+}
+
+// The pass completed and the file was cut, but the header could not be
+// written when the file was closed: the error stays until a key, and the
+// kept records stand at their new numbers.
+TEST_F(PurgeTest, HeaderFaultAtTheEndKeepsTheKeptRecords) {
+  const std::vector<std::string> rows = Rows(8, {2, 5});
+  MakeDatabase(kFields, rows, "NAME");
+  FailingDataWrites failing(*files, 7);  // six records moved, then the header
+  engine::SetFiles(&failing);
+  const platform::Screen at_key = RunPurge();
+  engine::SetFiles(files.get());
+  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
+  std::int16_t handle = 0, status = 0, type = 0;
+  engine::OpenData(handle, status, "CUST", type, 0);
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> kept = Kept(rows);
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    std::string record;
+    engine::ReadRecord(handle, status, n + 1.0, record);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(record, kept[n]);
+  }
+  engine::CloseData(handle, status, 2);
+  EXPECT_EQ(ReadIndex().entries, IndexOf(kept, 1, 10));
+}
+
+}  // namespace
+}  // namespace maintenance
