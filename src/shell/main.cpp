@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "maintenance/purge.h"
+#include "maintenance/reindex.h"
 #include "platform/environment.h"
 #include "platform/terminal.h"
 #include "printing/record_printout.h"
@@ -31,6 +33,8 @@ void WireSubsystems() {
   hooks.reset_program_tables = ResetRecordScreens;
   hooks.build_field_table = records::BuildFieldTable;
   hooks.display_record = records::DisplayRecord;
+  hooks.reindex = maintenance::ReIndex;
+  hooks.purge = maintenance::Purge;
   shell::SetCommand(shell::Command::kDisplayRecord, records::DisplayRecord);
   shell::SetCommand(shell::Command::kPrintRecord, printing::PrintRecord);
   shell::SetCommand(shell::Command::kSelectedRecords, printing::PrintSelectedRecords);
