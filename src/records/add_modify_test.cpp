@@ -1,0 +1,294 @@
+// Add New Record, Modify Record and the deletion toggle on databases with
+// an index: the record form's keys, the saves, and after every command a
+// data file and index that agree.
+#include "records/add_modify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/keys.h"
+#include "records/browse.h"
+#include "selection/test_support.h"
+
+namespace records {
+namespace {
+
+using selection::testing::DatabaseTest;
+using selection::testing::Keys;
+using selection::testing::TextOf;
+namespace keys = platform::keys;
+
+const std::vector<engine::NewField> kFields = {
+    {"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}, {"DUE", 'D', 8, 0}, {"AMOUNT", 'N', 6, 2}};
+
+std::string Rec(const std::string& name, const std::string& state, const std::string& due,
+                const std::string& amount) {
+  std::string n = name;
+  n.resize(8, ' ');
+  std::string d = due;
+  d.resize(8, ' ');
+  return n + state + d + std::string(6 - amount.size(), ' ') + amount;
+}
+
+const std::vector<std::string> kPeople = {Rec("SMITH", "MA", "19950131", "10.00"),
+                                          Rec("ADAMS", "NY", "", "20.00"), Rec("JONES", "MA", "", "30.00")};
+
+std::string K(std::string_view key) { return std::string(key); }
+
+class AddModifyTest : public DatabaseTest {
+ protected:
+  void Open(bool unique) {
+    OpenDatabase(kFields, kPeople, "NAME", unique);
+    OpenWindow();
+    HighlightRow();
+  }
+
+  static std::vector<std::string> IndexKeys() {
+    std::vector<std::string> keys;
+    for (const selection::testing::IndexEntry& e : ReadIndex()) keys.push_back(e.key);
+    return keys;
+  }
+};
+
+TEST_F(AddModifyTest, AddAppendsTheTypedRecordAndItsKey) {
+  Open(true);
+  Keys("ANNA\rVT\r013195\r7.5" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 4);
+  EXPECT_EQ(Record(4), " " + Rec("ANNA", "VT", "19950131", "7.50"));
+  EXPECT_EQ(add_modify.last_added, Record(4));
+  EXPECT_TRUE(field_table.entries[1].value.empty());
+  EXPECT_EQ(IndexKeys(), (std::vector<std::string>{"ADAMS   ", "ANNA    ", "JONES   ", "SMITH   "}));
+  ExpectIndexAgrees();
+  // The window is not filled again: the new record is not shown yet.
+  EXPECT_EQ(RowRecords(), (std::vector<double>{2, 3, 1}));
+}
+
+TEST_F(AddModifyTest, AddWithAKeyTheUniqueIndexHoldsComesBackWithTheTypedValues) {
+  Open(true);
+  Probe();
+  Keys("JONES\rCA" + K(keys::kF1) + K(keys::kEsc));
+  AddNewRecord();
+  // The key read after F1: the error line over the form, values in place.
+  const platform::Screen& again = probe.seen[probe.seen.size() - 1];
+  EXPECT_EQ(TextOf(again, 25, 1, 37), "ERROR:  124 Duplicate key not allowed");
+  EXPECT_EQ(TextOf(again, 5, 12, 8), "JONES   ");
+  EXPECT_EQ(TextOf(again, 6, 12, 2), "CA");
+  EXPECT_EQ(TextOf(again, 2, 3, 15), "F1) SAVE Record");
+  EXPECT_EQ(shell::state.record_count, 3);
+  std::string fourth;
+  std::int16_t status = 0;
+  engine::ReadRecord(shell::state.data_handle, status, 4, fourth);
+  EXPECT_NE(status, 0) << "no record appended";
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, AddOnAnIndexWithDuplicatesKeepsBoth) {
+  Open(false);
+  Keys("JONES" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 4);
+  EXPECT_EQ(IndexKeys(), (std::vector<std::string>{"ADAMS   ", "JONES   ", "JONES   ", "SMITH   "}));
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, ModifyThatChangesTheKeyMovesTheIndexEntry) {
+  Open(true);
+  ASSERT_EQ(browse.rows[1].recno, 2);  // ADAMS is highlighted
+  Keys(K(keys::kF3) + "ZED" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " " + Rec("ZED", "NY", "", "20.00"));
+  EXPECT_EQ(IndexKeys(), (std::vector<std::string>{"JONES   ", "SMITH   ", "ZED     "}));
+  ExpectIndexAgrees();
+  EXPECT_EQ(browse.rows[1].key, "ZED     ");
+  EXPECT_EQ(browse.rows[1].text, Record(2));
+  // The row keeps its place until the window is filled again.
+  EXPECT_EQ(RowRecords(), (std::vector<double>{2, 3, 1}));
+  records::OpenBrowse();
+  EXPECT_EQ(RowRecords(), (std::vector<double>{3, 1, 2}));
+}
+
+TEST_F(AddModifyTest, ModifyKeepsDatesItDidNotTouchAndTheDeletionMark) {
+  Open(true);
+  browse.cursor = 3;  // SMITH, with a date
+  HighlightRow();
+  ASSERT_TRUE(ToggleDeletion());
+  Keys(K(keys::kDown) + "RI" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), "*" + Rec("SMITH", "RI", "19950131", "10.00"));
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, ModifyToAKeyAnotherRecordHasIsRefused) {
+  Open(true);
+  Keys("SMITH" + K(keys::kF1) + K(keys::kEsc));
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " " + kPeople[1]);
+  ExpectIndexAgrees();
+  EXPECT_EQ(browse.rows[1].key, "ADAMS   ");
+}
+
+TEST_F(AddModifyTest, DeletionToggledTwiceIsAsBeforeAndWrittenTwice) {
+  Open(true);
+  const int writes = files.Calls(engine::MemoryFiles::Call::kWrite);
+  ASSERT_TRUE(ToggleDeletion());
+  EXPECT_EQ(Record(2)[0], '*');
+  EXPECT_EQ(browse.rows[1].text[0], '*');
+  EXPECT_EQ(platform::TextAt(25, 36, 7), "DELETED");
+  const int after_one = files.Calls(engine::MemoryFiles::Call::kWrite);
+  EXPECT_GT(after_one, writes);
+  ASSERT_TRUE(ToggleDeletion());
+  EXPECT_EQ(Record(2)[0], ' ');
+  EXPECT_GT(files.Calls(engine::MemoryFiles::Call::kWrite), after_one);
+  EXPECT_EQ(platform::TextAt(25, 36, 7), "       ");
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, AFailedDeletionWriteLeavesTheRecordAsItWas) {
+  Open(true);
+  files.FailNth(1, 29, engine::MemoryFiles::Call::kWrite);
+  EXPECT_FALSE(ToggleDeletion());
+  EXPECT_EQ(record.buffer[0], ' ');
+  EXPECT_EQ(browse.rows[1].text[0], ' ');
+  EXPECT_EQ(platform::TextAt(25, 1, 10), "ERROR:  29");
+}
+
+TEST_F(AddModifyTest, BlankRecordsAreRefused) {
+  Open(true);
+  Keys(K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 3);
+  // The message stood for its two seconds before the form closed.
+  EXPECT_EQ(platform::headless.bells, 1);
+  EXPECT_GE(platform::headless.elapsed_ms, 2000);
+
+  records::record.buffer.assign(static_cast<std::size_t>(shell::state.record_length), ' ');
+  Probe();
+  ModifyRecord();
+  EXPECT_TRUE(probe.seen.empty());  // the form did not open
+  EXPECT_EQ(platform::TextAt(25, 1, 33), "ERROR: Blank Records Not Allowed.");
+}
+
+TEST_F(AddModifyTest, CopyLastRecordTakesTheFilesLastRecordThenTheOneJustAdded) {
+  Open(false);
+  Keys(K(keys::kF2) + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(Record(4), " " + kPeople[2]);
+  Keys(K(keys::kF2) + K(keys::kF1));
+  add_modify.last_added = " " + Rec("LAST", "ME", "", "1.00");
+  AddNewRecord();
+  EXPECT_EQ(Record(5), " " + Rec("LAST", "ME", "", "1.00"));
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, ClearFieldOnADateStoresBlanks) {
+  Open(true);
+  browse.cursor = 3;
+  HighlightRow();
+  Keys(K(keys::kDown) + K(keys::kDown) + K(keys::kF3) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), " " + Rec("SMITH", "MA", "", "10.00"));
+}
+
+TEST_F(AddModifyTest, UpOnTheFirstFieldGoesToTheLastAndDownAfterTheLastToTheFirst) {
+  Open(true);
+  Keys(K(keys::kUp) + "99" + K(keys::kDown) + "X" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(Record(4), " " + Rec("X", "  ", "", "99.00"));
+}
+
+TEST_F(AddModifyTest, EscapeWritesNothingAndPutsTheScreenBack) {
+  Open(true);
+  const std::string before = platform::TextAt(5, 1, 80);
+  Keys("NEW\rXX" + K(keys::kEsc));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 3);
+  EXPECT_EQ(platform::TextAt(5, 1, 80), before);
+  Keys("NEW" + K(keys::kEsc));
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " " + kPeople[1]);
+}
+
+TEST_F(AddModifyTest, TwentyFiveFieldsScrollTheForm) {
+  std::vector<engine::NewField> fields;
+  for (int i = 1; i <= 25; ++i) fields.push_back({"F" + std::to_string(i), 'C', 3, 0});
+  OpenDatabase(fields, {}, "F1");
+  Probe();
+  std::string script;
+  for (int i = 0; i < 19; ++i) script += K(keys::kDown);
+  // PgDn reaches field 25; Down after it comes back to field 1.
+  script += "A" + K(keys::kPgDn) + K(keys::kDown) + "B" + K(keys::kF1);
+  Keys(script);
+  AddNewRecord();
+  // Down from field 19 scrolled the form: field 20 on the last line.
+  EXPECT_EQ(TextOf(probe.seen[19], 23, 1, 4), "F20 ");
+  EXPECT_EQ(TextOf(probe.seen[19], 5, 1, 3), "F2 ");
+  std::string expected = " ";
+  for (int i = 1; i <= 25; ++i) expected += i == 20 ? "A  " : i == 1 ? "B  " : "   ";
+  EXPECT_EQ(Record(1), expected);
+  EXPECT_EQ(shell::state.record_count, 1);
+}
+
+TEST_F(AddModifyTest, TheFirstRecordOfAnEmptyDatabaseIsWrittenButNotShown) {
+  OpenDatabase(kFields, {}, "NAME", true);
+  OpenWindow();
+  Keys("FIRST" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 1);
+  EXPECT_TRUE(RowRecords().empty());
+  ExpectIndexAgrees();
+}
+
+// The files on disk after the commands, read by an independent reader.
+class AddModifyOnDiskTest : public DatabaseTest {
+ protected:
+  std::filesystem::path folder;
+  std::unique_ptr<engine::FolderFiles> disk;
+
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    char name[] = "/tmp/ravel-browse-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    disk = std::make_unique<engine::FolderFiles>(folder.string());
+    engine::SetFiles(disk.get());
+  }
+  void TearDown() override {
+    DatabaseTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+};
+
+TEST_F(AddModifyOnDiskTest, DbfreadReadsTheDataFileAfterAddModifyAndDelete) {
+  OpenDatabase(kFields, kPeople, "NAME", true);
+  OpenWindow();
+  HighlightRow();
+  Keys("BROWN\rRI\r020295\r5" + K(keys::kF1));
+  AddNewRecord();
+  Keys(K(keys::kDown) + "VT" + K(keys::kF1));
+  ModifyRecord();  // ADAMS moves to VT
+  ASSERT_TRUE(ToggleDeletion());
+  ExpectIndexAgrees();
+  CloseFiles();
+  const std::string script = folder.string() + "/read.py";
+  std::ofstream(script) << "import dbfread\n"
+                           "t = dbfread.DBF('" + folder.string() + "/TEST.DBF', load=True)\n"
+                           "for r in t.records: print(r['NAME'], r['STATE'], r['DUE'], r['AMOUNT'])\n"
+                           "for r in t.deleted: print('deleted', r['NAME'])\n";
+  const std::string out = folder.string() + "/out.txt";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " > " + out).c_str()), 0);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "SMITH MA 1995-01-31 10.0\n"
+            "JONES MA None 30.0\n"
+            "BROWN RI 1995-02-02 5.0\n"
+            "deleted ADAMS\n");
+}
+
+}  // namespace
+}  // namespace records
