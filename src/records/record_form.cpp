@@ -10,6 +10,7 @@
 #include "records/dates.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
+#include "records/memo_display.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
@@ -108,7 +109,37 @@ bool LongValueReachesPastScreen(int offset) {
   return false;
 }
 
+// The field lines from the form offset on, one row per field, on cleared
+// rows 5-23.
+void DrawFieldLines() {
+  console::ClearWindow(kFirstFormRow, 1, kLastFormRow, 80);
+  memo_display.further_rows = 0;
+  const int last = std::min(FieldCount(), field_table.form_offset + kFormLines);
+  for (int field = field_table.form_offset + 1; field <= last; ++field) {
+    DrawFieldLine(field, field - field_table.form_offset);
+  }
+}
+
+// Memo lines scrolled in at the bottom put the rows out of step with the
+// form offset; this draws them one row per field again.
+void RealignFieldLines() {
+  if (memo_display.further_rows > 0) DrawFieldLines();
+}
+
+// A field line that a forward scroll of `rows` rows brings in on the bottom
+// line: a memo there may use further rows and count them against `rows`.
+void DrawScrolledInLine(int field, int& rows) {
+  FieldEntry& entry = Entry(field);
+  if (entry.type != "M" || shell::state.memo_handle == 0) {
+    DrawFieldLine(field, kFormLines);
+    return;
+  }
+  console::PutTextAttr(entry.name + ":", 0, kLastFormRow, 1, kLow);
+  ShowMemoScrolledIn(entry.value, rows);
+}
+
 void RedrawLongValues() {
+  RealignFieldLines();
   const int offset = field_table.horizontal_offset;
   for (int line = 1; line <= kFormLines; ++line) {
     const int field = line + field_table.form_offset;
@@ -178,6 +209,10 @@ void DrawFieldLine(int field, int line) {
   const int row = line + 4;
   FieldEntry& entry = Entry(field);
   console::PutTextAttr(entry.name + ":", 0, row, 1, kLow);
+  if (entry.type == "M" && shell::state.memo_handle != 0) {
+    ShowMemo(entry.value, line);
+    return;
+  }
   if (entry.type == "D") {
     ShowLongDate(row, StoredDateFor(entry.value, entry.stored));
     entry.value = ToDisplayDate(entry.value);
@@ -188,28 +223,30 @@ void DrawFieldLine(int field, int line) {
 }
 
 void DrawForm(FormMode mode) {
-  console::ClearWindow(kFirstFormRow, 1, kLastFormRow, 80);
   if (mode == FormMode::kEdit) {
     DrawEditHeader();
   } else {
     DrawDisplayHeader();
   }
-  const int last = std::min(FieldCount(), field_table.form_offset + kFormLines);
-  for (int field = field_table.form_offset + 1; field <= last; ++field) {
-    DrawFieldLine(field, field - field_table.form_offset);
-  }
+  memo_display.whole_memos = mode == FormMode::kDisplay;
+  DrawFieldLines();
 }
 
 void ScrollFormForward(int n) {
   while (n > 0 && field_table.form_offset + FormLines() < FieldCount()) {
     console::ScrollUp(kFirstFormRow, 1, kLastFormRow, 80);
-    DrawFieldLine(field_table.form_offset + FormLines() + 1, kFormLines);
+    DrawScrolledInLine(field_table.form_offset + FormLines() + 1, n);
     ++field_table.form_offset;
     --n;
   }
 }
 
 void ScrollFormBack(int n) {
+  if (n > 0 && field_table.form_offset > 0 && memo_display.further_rows > 0) {
+    field_table.form_offset -= std::min(n, field_table.form_offset);
+    DrawFieldLines();
+    return;
+  }
   while (n > 0 && field_table.form_offset > 0) {
     console::ScrollDown(kFirstFormRow, 1, kLastFormRow, 80);
     DrawFieldLine(field_table.form_offset, 1);

@@ -1,0 +1,106 @@
+// Memo display on the record form.
+#include "records/memo_display.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "records/field_editor.h"
+#include "shell/state.h"
+
+namespace records {
+
+MemoDisplayState memo_display;
+
+namespace {
+
+constexpr int kFirstFormRow = 5;
+constexpr int kLastFormRow = 23;
+constexpr int kLow = 0x17;   // light grey on blue
+constexpr int kHigh = 0x1F;  // bright white on blue
+constexpr char kSoftReturn = static_cast<char>(141);
+constexpr char kReturn = '\r';
+constexpr char kLineFeed = '\n';
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// One line as the form shows it: a hard line break as one blank, other
+// control characters as blanks, cut to the form's value width.
+std::string ShownLine(const std::string& text) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size() && line.size() < static_cast<std::size_t>(kMaxDisplayWidth); ++i) {
+    if (text[i] == kReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    line += byte < 32 ? ' ' : text[i];
+  }
+  return line;
+}
+
+// The status as a number: a blank for its sign, the digits, a blank.
+std::string StatusAsNumber(int status) {
+  return (status < 0 ? "-" : " ") + std::to_string(status < 0 ? -status : status) + " ";
+}
+
+void ShowReadError(int status) {
+  console::ClearWindow(25, 1, 25, 80);
+  console::PutTextAttr("ERROR:" + StatusAsNumber(status) + " while displaying MEMO", 0, 25, 1, kLow);
+  shell::state.message_pending = true;
+  console::Beep();
+}
+
+void PutLine(const std::string& line, int row) { console::PutTextAttr(line, 0, row, kFormValueColumn, kHigh); }
+
+}  // namespace
+
+void ResetMemoDisplay() { memo_display = MemoDisplayState{}; }
+
+std::vector<std::string> SplitMemoText(const std::string& text) {
+  const std::string separator{kSoftReturn, kLineFeed};
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size() && static_cast<int>(lines.size()) < kMaxMemoLines) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) {
+      lines.push_back(ShownLine(text.substr(start)));
+      break;
+    }
+    lines.push_back(ShownLine(text.substr(start, end - start)));
+    start = end + separator.size();
+  }
+  return lines;
+}
+
+std::vector<std::string> MemoLines(const std::string& reference) {
+  if (IsBlank(reference)) return {};
+  std::int16_t status = 0;
+  std::string text;
+  engine::ReadMemo(shell::state.memo_handle, status, reference, text);
+  if (status != 0) {
+    ShowReadError(status);
+    return {};
+  }
+  return SplitMemoText(text);
+}
+
+void ShowMemo(const std::string& reference, int line) {
+  const std::vector<std::string> lines = MemoLines(reference);
+  if (!lines.empty()) PutLine(lines.front(), line + kFirstFormRow - 1);
+}
+
+void ShowMemoScrolledIn(const std::string& reference, int& rows) {
+  if (!memo_display.whole_memos) {
+    ShowMemo(reference, kLastFormRow - kFirstFormRow + 1);
+    return;
+  }
+  const std::vector<std::string> lines = MemoLines(reference);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) console::ScrollUp(kFirstFormRow, 1, kLastFormRow, 80);
+    PutLine(lines[i], kLastFormRow);
+  }
+  const int further = std::max(static_cast<int>(lines.size()) - 1, 0);
+  memo_display.further_rows += further;
+  rows -= further;
+}
+
+}  // namespace records
