@@ -5,7 +5,8 @@
 // its floor measured in the same run: a plain in-memory sort of the same
 // keys for the build, a binary search in the sorted keys for the seeks.
 //
-// Usage: index_bench [keys] [seeks]; works in a fresh folder under /tmp.
+// Usage: index_bench [keys] [seeks] [small|large]; the third argument runs
+// only one of the two pools (for profiling). Works in a fresh folder under /tmp.
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,16 +128,21 @@ int main(int argc, char** argv) {
 
   std::printf("%zu keys of 10 bytes, %zu exact seeks\n", count, seeks);
   std::printf("floor: sort %.3f s (as strings %.3f s), binary search %.4f s\n", sort, stringSort, search);
-  ::unsetenv("DBPOOL");
-  const Figures small = RunIndex(keys, probes);
-  std::printf(
-      "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
-      small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
-  ::setenv("DBPOOL", "65536", 1);
-  const Figures large = RunIndex(keys, probes);
-  std::printf(
-      "pool 64 MB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
-      large.build, large.build / sort, large.build / stringSort, large.step, large.seek, large.seek / search);
+  const std::string only = argc > 3 ? argv[3] : "";
+  if (only != "large") {
+    ::unsetenv("DBPOOL");
+    const Figures small = RunIndex(keys, probes);
+    std::printf(
+        "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+        small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
+  }
+  if (only != "small") {
+    ::setenv("DBPOOL", "65536", 1);
+    const Figures large = RunIndex(keys, probes);
+    std::printf(
+        "pool 64 MB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
+        large.build, large.build / sort, large.build / stringSort, large.step, large.seek, large.seek / search);
+  }
   ::unlink("BENCH.NDX");
   ::chdir("/");
   ::rmdir(folder);

@@ -160,9 +160,11 @@ std::int16_t ReadNode(std::int16_t slot, const IndexFile& f, std::uint32_t block
 }
 
 // Copies a whole node into the cache as block `block` and marks it written.
+// The block's old bytes are not needed, so a block not in the cache (a new
+// node past the end of the file, above all) is not read first.
 std::int16_t WriteNode(std::int16_t slot, std::uint32_t block, const std::uint8_t* bytes) {
   std::uint8_t* data = nullptr;
-  std::int16_t code = pool::ReadBlock(slot, block, data);
+  std::int16_t code = pool::NewBlock(slot, block, data);
   if (code != kOk) return code;
   std::memcpy(data, bytes, kBlockSize);
   return pool::WriteBlock(slot, block, data);

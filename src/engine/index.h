@@ -41,6 +41,7 @@
 // The unique flag of such a file is not stored.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -145,13 +146,35 @@ struct SearchKey {
 double LoadNumber(const std::uint8_t* p);
 void StoreNumber(std::uint8_t* p, double value);
 
+// <0, 0, >0 as the n bytes at `a` are below, equal to or above those at
+// `b`, compared as unsigned bytes. Keys are short, so this works eight bytes
+// at a time in registers rather than calling the library.
+inline int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+  }
+  return 0;
+}
+
 // <0, 0, >0 as the stored key is below, equal to or above the search key.
 inline int CompareKey(const NodeLayout& l, const std::uint8_t* stored, const SearchKey& key) {
   if (l.numeric) {
     const double v = LoadNumber(stored);
     return v < key.number ? -1 : (v > key.number ? 1 : 0);
   }
-  return std::memcmp(stored, key.bytes, static_cast<std::size_t>(key.length));
+  return CompareBytes(stored, key.bytes, static_cast<std::size_t>(key.length));
 }
 
 // The first entry of the node's n keys whose key is not less than `key`

@@ -507,6 +507,21 @@ std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& da
   return kOk;
 }
 
+std::int16_t NewBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data) {
+  if (!ValidFileSlot(slot)) return kBadHandle;
+  if (block == kNoBlock) return kBadRecordNumber;
+  int buffer = FindBuffer(slot, block);
+  if (buffer < 0) {
+    const std::int16_t code = TakeBuffers(slot, block, 1, buffer);
+    if (code != kOk) return code;
+    std::memset(BufferBytes(buffer), 0, kBlockSize);
+  }
+  g_pool.buffers[static_cast<std::size_t>(buffer)].referenced = true;
+  g_pool.slotCache[static_cast<std::size_t>(slot - 1)].current = buffer;
+  data = BufferBytes(buffer);
+  return kOk;
+}
+
 std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* data) {
   if (!ValidFileSlot(slot)) return kBadHandle;
   const int i = BufferIndexOf(data);

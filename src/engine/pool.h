@@ -61,6 +61,13 @@ std::int16_t ReleaseRun(std::uint8_t* first);
 // the operating system's error (nothing is cached then).
 std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data);
 
+// Gives a buffer for block `block` of `slot` whose bytes the caller is about
+// to replace whole (a new index node, a node rewritten from a work copy): a
+// block already cached is given as it is, otherwise a buffer is taken
+// without reading the file and filled with zero bytes. The caller then
+// fills it and calls WriteBlock. Same codes as ReadBlock, without a read.
+std::int16_t NewBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data);
+
 // Records that the buffer `data` (from ReadBlock of the same slot and
 // block) has been changed: with caching on it is marked to be written back,
 // otherwise it is written at once (and forgotten if that write fails).

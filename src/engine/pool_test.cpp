@@ -179,6 +179,31 @@ TEST_F(PoolTest, BlocksPastTheEndReadAsZeros) {
   EXPECT_EQ(data[0], 0);
 }
 
+TEST_F(PoolTest, ANewBlockIsZeroedWithoutReadingTheFile) {
+  PutFile("A.NDX", 3);
+  const std::int16_t slot = OpenSlot("A.NDX", true);
+  const int before = Reads();
+  std::uint8_t* data = nullptr;
+  ASSERT_EQ(NewBlock(slot, 3, data), kOk);
+  EXPECT_EQ(Reads(), before);
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + kBlockSize), std::vector<std::uint8_t>(kBlockSize, 0));
+  std::memset(data, 0x5A, kBlockSize);
+  ASSERT_EQ(WriteBlock(slot, 3, data), kOk);
+  // The block is now cached: reading it gives the new bytes, and asking for
+  // it as a new block again gives the same buffer, not zeros.
+  std::uint8_t* again = nullptr;
+  ASSERT_EQ(ReadBlock(slot, 3, again), kOk);
+  EXPECT_EQ(again, data);
+  ASSERT_EQ(NewBlock(slot, 3, again), kOk);
+  EXPECT_EQ(again[511], 0x5A);
+  EXPECT_EQ(Reads(), before);
+  ASSERT_EQ(FlushSlot(slot, true), kOk);
+  EXPECT_EQ(files_.Get("A.NDX").size(), 4 * kBlockSize);
+  EXPECT_EQ(files_.Get("A.NDX")[3 * kBlockSize], 0x5A);
+  EXPECT_EQ(NewBlock(slot, 0xFFFFFFFFu, data), kBadRecordNumber);
+  EXPECT_EQ(NewBlock(slot + 1, 1, data), kBadHandle);
+}
+
 TEST_F(PoolTest, SequentialReadsAreReadAheadAndEachBlockHoldsItsOwnBytes) {
   PutFile("A.DBF", 100);
   const std::int16_t slot = OpenSlot("A.DBF", true);
