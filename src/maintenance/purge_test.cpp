@@ -240,6 +240,16 @@ TEST_F(PurgeTest, IndexThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(FileBytes("CUST.DBF"), before);
 }
 
+TEST_F(PurgeTest, DataFileThatCannotBeOpenedChangesNothing) {
+  MakeDatabase(kFields, Rows(5, {1}), "NAME");
+  const std::string index = FileBytes("CUST.NDX");
+  std::filesystem::rename(folder + "/CUST.DBF", folder + "/KEEP.DBF");
+  const platform::Screen at_key = RunPurge();
+  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 10), "ERROR:  2 ");
+  EXPECT_EQ(FileBytes("CUST.NDX"), index);
+  EXPECT_FALSE(FileExists("CUST.DBF"));
+}
+
 TEST_F(PurgeTest, SelectionIsNeitherUsedNorLost) {
   const std::vector<std::string> rows = Rows(6, {2});
   MakeDatabase(kFields, rows, "NAME");

@@ -267,5 +267,20 @@ TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
   EXPECT_FALSE(FileExists("CUST.NDX"));
 }
 
+TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
+  MakeDatabase(kFields, Customers(5), "NAME");
+  const std::string before = FileBytes("CUST.NDX");
+  std::filesystem::remove(folder + "/CUST.DBF");
+  selection::state.reindex_key = " CITY       ";
+  shell::testing::RecordingBackend backend;
+  platform::SetBackend(&backend);
+  platform::ScriptKey("x");
+  ReIndex();
+  platform::SetBackend(nullptr);
+  ASSERT_EQ(backend.at_key.size(), 1u);
+  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 7), "ERROR: ");
+  EXPECT_EQ(FileBytes("CUST.NDX"), before);
+}
+
 }  // namespace
 }  // namespace maintenance
