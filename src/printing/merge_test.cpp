@@ -1,0 +1,131 @@
+#include "printing/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printing/layout_test_support.h"
+#include "records/field_table.h"
+#include "selection/selection.h"
+#include "shell/state.h"
+
+namespace printing {
+namespace {
+
+using testing::Address;
+using testing::Repeat;
+
+const std::string kDate10 = Repeat(' ', 10);
+
+class MergeTest : public testing::LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    OpenDatabase(testing::kAddressFields,
+                 {Address("John", "Smith", "12 MAIN ST", "BOSTON", "MA", "02101"),
+                  Address("*#LAST#*", "Doe", "1 ELM ST", "SALEM", "MA", "01970", "        "),
+                  Address("Ann \"Q\"", "Lee", "9 OAK AVE", "LYNN", "MA", "01901", "1\")+\"x")});
+  }
+
+  std::string Record(int recno) {
+    std::string record;
+    engine::ReadRecord(shell::state.data_handle, shell::state.status, double(recno), record);
+    EXPECT_EQ(shell::state.status, 0);
+    return record;
+  }
+
+  std::string Merged(const std::string& line, int recno, bool& field_code) {
+    std::string text = line;
+    MergeLine(text, Record(recno), field_code);
+    return text;
+  }
+};
+
+TEST_F(MergeTest, ReplacesEveryKindOfCode) {
+  struct Case {
+    const char* line;
+    std::string merged;
+    bool field_code;
+  };
+  const Case cases[] = {
+      {"Dear *#first#* *#LAST#*,", "Dear John Smith,", true},
+      {"*#LAST#* and *#LAST#* again", "Smith and Smith again", true},
+      {"*#@date#*", "March 5, 1995", false},
+      {"On *#@DATE#* at*#@Time#*.", "On March 5, 1995 at 9:05 am.", false},
+      {"*#@MMDDYY#*|*#@mmddyyyy#*", "03-05-1995|03-05-1995", false},
+      {"*#@DATE1(BIRTHDAY)#*|", "January 5, 1989" + kDate10 + "|", true},
+      {"*#@date2(birthday)#*|", "Thursday January 5, 1989" + kDate10 + "|", true},
+      {"*#@Date7(Birthday)#*|", "01/05/89" + kDate10 + "|", true},
+      {"Born *#BIRTHDAY#*|", "Born Thursday January 5, 1989" + kDate10 + "|", true},
+      {"*#@DATE1(LAST)#*|", Repeat(' ', 40) + "|", true},  // not a date: the engine cannot write it out
+      {"ZIP *#zip#* CITY *#City#*", "ZIP 02101 CITY BOSTON", true},
+      {"no codes at all", "no codes at all", false},
+      {"a *#* b", "a *#* b", false},
+      {"*#NOSUCHFIELD#* *#LAST#*", "*#NOSUCHFIELD#* *#LAST#*", false},
+      {"*#FIRST#* *#NOSUCH#* *#LAST#*", "John *#NOSUCH#* *#LAST#*", true},
+      {"*#@DATE#* *#NOSUCH#*", "March 5, 1995 *#NOSUCH#*", false},
+      {"*#@DATE1(NOSUCH)#* *#LAST#*", "*#@DATE1(NOSUCH)#* *#LAST#*", false},
+      {"*#LAST #*", "*#LAST #*", false},
+  };
+  for (const Case& c : cases) {
+    bool field_code = !c.field_code;
+    EXPECT_EQ(Merged(c.line, 1, field_code), c.merged) << c.line;
+    EXPECT_EQ(field_code, c.field_code) << c.line;
+  }
+}
+
+TEST_F(MergeTest, FormLettersKeepTheFullFieldWidth) {
+  shell::state.letter_type = " FORM ";
+  bool field_code = false;
+  EXPECT_EQ(Merged("Dear *#first#* *#LAST#*,", 1, field_code), "Dear John       Smith     ,");
+  EXPECT_EQ(Merged("*#@DATE7(BIRTHDAY)#*", 1, field_code), "01/05/89" + kDate10);
+}
+
+TEST_F(MergeTest, InsertedTextIsNotMergedAgain) {
+  bool field_code = false;
+  EXPECT_EQ(Merged("Dear *#FIRST#* *#LAST#*", 2, field_code), "Dear *#LAST#* Doe");
+  EXPECT_EQ(Merged("*#FIRST#**#FIRST#*", 2, field_code), "*#LAST#**#LAST#*");
+}
+
+TEST_F(MergeTest, EmptyOrQuotedDatesBecomeFortyBlanks) {
+  bool field_code = false;
+  EXPECT_EQ(Merged("[*#BIRTHDAY#*]", 2, field_code), "[" + Repeat(' ', 40) + "]");
+  EXPECT_TRUE(field_code);
+  // A quote in the text cannot reach the date expression.
+  EXPECT_EQ(Merged("[*#@DATE1(FIRST)#*][*#BIRTHDAY#*]", 3, field_code),
+            "[" + Repeat(' ', 40) + "][" + Repeat(' ', 40) + "]");
+  EXPECT_EQ(EngineDate("A1", "19890105", Record(1)), "January 5, 1989" + kDate10);
+}
+
+TEST_F(MergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
+  std::string record = Record(1);
+  record.pop_back();  // one byte short: GetField refuses it
+  std::string line = "*#@TIME#* *#LAST#* *#@DATE#*";
+  bool field_code = true;
+  MergeLine(line, record, field_code);
+  EXPECT_EQ(line, " 9:05 am *#LAST#* *#@DATE#*");
+  EXPECT_FALSE(field_code);
+  EXPECT_TRUE(shell::state.message_pending);
+  EXPECT_EQ(shell::testing::Text(platform::screen, 25, 1, 7), "ERROR: ");
+}
+
+TEST_F(MergeTest, FieldValuesFollowTheBrowseColumnOrder) {
+  records::field_table.entries[1].display_position = 5;
+  records::field_table.entries[5].display_position = 1;
+  std::vector<std::string> values;
+  ASSERT_TRUE(FieldValuesByPosition(Record(1), values));
+  ASSERT_EQ(values.size(), 8u);
+  EXPECT_EQ(values[0], "BOSTON  ");
+  EXPECT_EQ(values[4], "John      ");
+  EXPECT_EQ(values[7], "19890105");
+
+  std::string record = Record(1);
+  record.pop_back();
+  EXPECT_FALSE(FieldValuesByPosition(record, values));
+  EXPECT_EQ(selection::state.cancel, -1);
+  EXPECT_TRUE(shell::state.message_pending);
+}
+
+}  // namespace
+}  // namespace printing
