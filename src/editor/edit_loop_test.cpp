@@ -1,0 +1,486 @@
+// The editing core on the headless backend: scripted keys and mouse events,
+// the buffer and the cells read back afterwards (or as they were shown
+// before a given key).
+#include "editor/edit_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/mouse.h"
+#include "editor/merge_codes.h"
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
+#include "shell/state.h"
+#include "shell/test_support.h"
+
+namespace {
+
+namespace keys = platform::keys;
+using editor::kMark;
+using platform::AttrAt;
+using platform::CharAt;
+using platform::TextAt;
+
+const std::string M(1, kMark);
+
+class EditLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetHeadless();
+    platform::ResetScreen();
+    platform::ResetSound();
+    console::ResetConsole();
+    console::ResetMouse();
+    editor::ResetEditorLinks();
+    shell::ResetState();
+    for (std::string& line : text_) line.clear();
+    recorder_.at_key.clear();
+    platform::SetBackend(&recorder_);
+  }
+  void TearDown() override { platform::SetBackend(nullptr); }
+
+  // Runs the editor on `lines` with the script already queued (an Esc is
+  // added at the end); returns the window record.
+  editor::EditorWindow Run(const std::vector<std::string>& lines, int wrap = 0, int mode = 0) {
+    for (std::size_t i = 0; i < lines.size(); ++i) text_[i + 1] = lines[i];
+    editor::EditorWindow w;
+    editor::InitEditorWindow(w);
+    w.wrap = static_cast<std::int16_t>(wrap);
+    platform::ScriptKey(keys::kEsc);
+    editor::EditLoop(w, "Editing: TEST.LTR", text_, exit_keys_, mode);
+    return w;
+  }
+
+  // The screen as shown before the n-th key read (from 0).
+  const platform::Screen& Before(std::size_t n) { return recorder_.at_key.at(n); }
+  static std::string Status(const platform::Screen& s) { return shell::testing::Text(s, 24, 3, 16); }
+
+  int RefusalTunes() const {
+    int count = 0;
+    for (const auto& t : platform::headless.tones) count += t.hertz == 881 ? 1 : 0;
+    return count;
+  }
+
+  editor::TextBuffer text_{};
+  editor::ExitKeys exit_keys_ = {std::string(keys::kEsc), std::string(keys::kF1)};
+  shell::testing::RecordingBackend recorder_;
+};
+
+std::string Repeat(std::string_view word, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += word;
+  return s;
+}
+
+TEST_F(EditLoopTest, AnEmptyTextHasNoLinesUntilTheFirstCharacter) {
+  editor::EditorWindow w = Run({});
+  EXPECT_EQ(w.last_used_line, 0);
+  EXPECT_EQ(Status(recorder_.shown).substr(0, 13), "\xB5Row 1 Col 1\xC6");
+  EXPECT_EQ(w.event_row, 27);
+  EXPECT_EQ(w.event_column, 1);
+
+  SetUp();
+  platform::ScriptKeys("x");
+  w = Run({});
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], "x" + M);
+}
+
+TEST_F(EditLoopTest, TheWindowHasItsFrameTitleAndColours) {
+  Run({"Hello"});
+  EXPECT_EQ(CharAt(1, 1), 213);
+  EXPECT_EQ(AttrAt(1, 1), 30);
+  EXPECT_EQ(CharAt(24, 1), 212);
+  EXPECT_EQ(CharAt(12, 1), 179);
+  EXPECT_EQ(CharAt(1, 3), 181);
+  EXPECT_EQ(TextAt(1, 4, 17), "Editing: TEST.LTR");
+  EXPECT_EQ(AttrAt(1, 4), 31);
+  EXPECT_EQ(CharAt(1, 21), 198);
+  EXPECT_EQ(TextAt(2, 2, 6), "Hello ");
+  EXPECT_EQ(AttrAt(2, 2), 31);
+  EXPECT_EQ(CharAt(2, 7), ' ');  // the mark shows as a blank
+  // Scroll bar: arrows on rows 1 and 23, track between, thumb on row 2.
+  EXPECT_EQ(CharAt(1, 80), 24);
+  EXPECT_EQ(CharAt(23, 80), 25);
+  EXPECT_EQ(CharAt(2, 80), 178);
+  EXPECT_EQ(AttrAt(2, 80), 8);
+  EXPECT_EQ(CharAt(3, 80), 176);
+  EXPECT_EQ(AttrAt(3, 80), 112);
+}
+
+TEST_F(EditLoopTest, TypingWrapsAtTheWidthAndLeavingJoinsTheParagraph) {
+  const std::string sentence = Repeat("lorem ipsum ", 15);  // 180 characters
+  console::SetInsertLock(true);
+  platform::ScriptKeys(sentence);
+  platform::ScriptKeys(std::string(keys::kCtrlHome));
+  const editor::EditorWindow w = Run({}, 80);
+  // Shown as three lines broken after blanks, each under 80 characters.
+  const platform::Screen& s = recorder_.shown;
+  EXPECT_EQ(shell::testing::Text(s, 2, 2, 78), sentence.substr(0, 78));
+  EXPECT_EQ(shell::testing::Text(s, 3, 2, 78), sentence.substr(78, 78));
+  EXPECT_EQ(shell::testing::Text(s, 4, 2, 78), sentence.substr(156) + std::string(54, ' '));
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], sentence + M);
+}
+
+TEST_F(EditLoopTest, ALoadedParagraphShowsAsWrappedLinesUnderTheWidth) {
+  const std::string paragraph = Repeat("abcdefghi ", 20);  // 200 characters
+  platform::ScriptKeys(std::string(keys::kDown) + std::string(keys::kDown));
+  const editor::EditorWindow w = Run({paragraph}, 80);
+  const platform::Screen& before_esc = Before(2);
+  EXPECT_EQ(Status(before_esc).substr(0, 12), "\xB5Row 3 Col 1");
+  EXPECT_EQ(shell::testing::Text(before_esc, 2, 2, 70), Repeat("abcdefghi ", 7));
+  EXPECT_EQ(shell::testing::Text(before_esc, 2, 72, 1), " ");
+  EXPECT_EQ(shell::testing::Text(before_esc, 4, 2, 60), Repeat("abcdefghi ", 6));
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], paragraph + M);
+}
+
+TEST_F(EditLoopTest, ABreakAfterAHyphenAndACutWordAreSavedWithABlank) {
+  // Wrap 20: "aaaaaaaaaaaaaaaa-bbbbbbbb" breaks after the hyphen; a run of 30
+  // letters is cut at 20.
+  Run({"aaaaaaaaaaaaaaaa-bbbbbbbb", Repeat("c", 30)}, 20);
+  EXPECT_EQ(text_[1], "aaaaaaaaaaaaaaaa- bbbbbbbb" + M);
+  EXPECT_EQ(text_[2], Repeat("c", 20) + " " + Repeat("c", 10) + M);
+}
+
+TEST_F(EditLoopTest, ALineEndingWithAColonNeverTakesWordsFromBelow) {
+  // Wrap 10 cuts "abcdefghi:jk" after the colon; four Del make room for
+  // "jk", which stays below the colon. The same with "_"; with "x" the word
+  // is taken up.
+  struct Case {
+    char last;
+    bool taken;
+  };
+  for (const Case c : {Case{':', false}, Case{'_', false}, Case{'x', true}}) {
+    SetUp();
+    for (int i = 0; i < 4; ++i) platform::ScriptKey(keys::kDel);
+    Run({std::string("abcdefghi") + c.last + "jk"}, 10);
+    const platform::Screen& s = Before(4);
+    if (c.taken) {
+      EXPECT_EQ(shell::testing::Text(s, 2, 2, 10), std::string("efghi") + c.last + " jk ") << c.last;
+    } else {
+      EXPECT_EQ(shell::testing::Text(s, 2, 2, 10), std::string("efghi") + c.last + "    ") << c.last;
+      EXPECT_EQ(shell::testing::Text(s, 3, 2, 2), "jk") << c.last;
+    }
+  }
+}
+
+TEST_F(EditLoopTest, WithWrapOffAndAFullBufferInsertingIsRefused) {
+  std::vector<std::string> lines(150, "line");
+  console::SetInsertLock(true);
+  platform::ScriptKeys("ab");
+  Run(lines);
+  EXPECT_EQ(text_[1], "line" + M);
+  EXPECT_EQ(RefusalTunes(), 2);
+
+  SetUp();
+  platform::ScriptKeys("ab");
+  Run(lines);
+  EXPECT_EQ(text_[1], "abne" + M);
+  EXPECT_EQ(RefusalTunes(), 0);
+}
+
+TEST_F(EditLoopTest, AFullBufferRefusesEnterAndCtrlN) {
+  std::vector<std::string> lines(150, "line");
+  platform::ScriptKeys(std::string(keys::kEnter) + "\x0e" + std::string(keys::kDown) + std::string(keys::kEnter));
+  const editor::EditorWindow w = Run(lines);
+  EXPECT_EQ(w.last_used_line, 150);
+  EXPECT_EQ(RefusalTunes(), 3);
+}
+
+TEST_F(EditLoopTest, EditingThatWouldPushTextOutOfTheBufferIsUndone) {
+  // 150 lines in use; typing a blank into the last line's long word in
+  // overwrite mode would need a new line at wrap 10.
+  std::vector<std::string> lines(149, "x");
+  lines.push_back("abcdefghi");
+  platform::ScriptKeys(std::string(keys::kCtrlEnd) + "12345678901");
+  const editor::EditorWindow w = Run(lines, 10);
+  EXPECT_EQ(w.last_used_line, 150);
+  EXPECT_EQ(text_[150], "123456789" + M);  // the tenth character had no room
+  EXPECT_GE(RefusalTunes(), 1);
+}
+
+TEST_F(EditLoopTest, PageUpAndPageDownMoveTwentyOneAndTwentyTwoLines) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back("line " + std::to_string(i));
+  // PgDn from row 2 first goes to the last row (line 22), then 22 more.
+  platform::ScriptKeys(std::string(keys::kPgDn) + std::string(keys::kPgDn) + std::string(keys::kPgUp) +
+                       std::string(keys::kPgUp));
+  Run(lines);
+  EXPECT_EQ(Status(Before(1)).substr(0, 8), "\xB5Row 22 ");
+  EXPECT_EQ(Status(Before(2)).substr(0, 8), "\xB5Row 44 ");
+  EXPECT_EQ(Status(Before(3)).substr(0, 8), "\xB5Row 23 ");
+  EXPECT_EQ(Status(Before(4)).substr(0, 7), "\xB5Row 2 ");
+}
+
+TEST_F(EditLoopTest, EndOnAnEmptyParagraphPutsOneBlankInIt) {
+  platform::ScriptKeys(std::string(keys::kDown) + std::string(keys::kEnd));
+  Run({"abc", "", "def"});
+  EXPECT_EQ(text_[2], " " + M);
+  EXPECT_EQ(Status(Before(2)).substr(0, 12), "\xB5Row 2 Col 1");
+}
+
+TEST_F(EditLoopTest, CtrlHomeOnTheFirstRowChangesNothing) {
+  platform::ScriptKeys(std::string(keys::kEnd) + std::string(keys::kCtrlHome));
+  Run({"abcdef"});
+  EXPECT_EQ(Status(Before(2)).substr(0, 12), "\xB5Row 1 Col 7");
+}
+
+TEST_F(EditLoopTest, BackspaceAtColumnOneDeletesAnEmptyParagraphOrJoins) {
+  platform::ScriptKeys(std::string(keys::kDown) + std::string(keys::kDown) + "\b");
+  editor::EditorWindow w = Run({"abc", "", "def"});
+  EXPECT_EQ(w.last_used_line, 2);
+  EXPECT_EQ(text_[1], "abc" + M);
+  EXPECT_EQ(text_[2], "def" + M);
+  EXPECT_EQ(Status(Before(3)).substr(0, 12), "\xB5Row 2 Col 1");
+
+  SetUp();
+  platform::ScriptKeys(std::string(keys::kDown) + "\b");
+  w = Run({"abc", "def"});
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], "abcdef" + M);
+  EXPECT_EQ(Status(Before(2)).substr(0, 12), "\xB5Row 1 Col 4");
+}
+
+TEST_F(EditLoopTest, CtrlTDeletesADelimiterAloneOrAWordKeepingTheMark) {
+  struct Case {
+    std::string line;
+    int right_moves;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"a,b", 1, "ab"},                 // the comma in column 2
+      {"xy, zz", 2, "xy zz"},           // a comma between words
+      {"one two three", 9, "one two "},  // inside the last word of the paragraph
+      {"one two three", 1, "two three"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int i = 0; i < c.right_moves; ++i) platform::ScriptKey(keys::kRight);
+    platform::ScriptKey("\x14");
+    Run({c.line});
+    EXPECT_EQ(text_[1], c.after + M) << c.line << " " << c.right_moves;
+  }
+}
+
+TEST_F(EditLoopTest, HomeInAScrolledViewGoesToTheWindowsFirstColumnThenToColumnOne) {
+  const std::string wide = Repeat("0123456789", 12);
+  platform::ScriptKeys(std::string(keys::kEnd) + std::string(keys::kHome) + std::string(keys::kHome));
+  Run({wide});
+  // End: column 121, first shown column 44.
+  EXPECT_EQ(Status(Before(1)).substr(0, 14), "\xB5Row 1 Col 121");
+  EXPECT_EQ(shell::testing::Char(Before(1), 2, 2), '3');
+  EXPECT_EQ(Status(Before(2)).substr(0, 13), "\xB5Row 1 Col 44");
+  EXPECT_EQ(Status(Before(3)).substr(0, 12), "\xB5Row 1 Col 1");
+  EXPECT_EQ(CharAt(2, 2), '0');
+}
+
+TEST_F(EditLoopTest, EnterSplitsAndDelJoins) {
+  platform::ScriptKeys(std::string(keys::kRight) + std::string(keys::kRight) + std::string(keys::kEnter));
+  editor::EditorWindow w = Run({"abcd"});
+  EXPECT_EQ(w.last_used_line, 2);
+  EXPECT_EQ(text_[1], "ab" + M);
+  EXPECT_EQ(text_[2], "cd" + M);
+
+  SetUp();
+  platform::ScriptKeys(std::string(keys::kEnd) + std::string(keys::kDel));
+  w = Run({"ab", "cd"});
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], "abcd" + M);
+}
+
+TEST_F(EditLoopTest, CtrlYRemovesTheLineAndCtrlNInsertsOne) {
+  platform::ScriptKeys("\x19");
+  editor::EditorWindow w = Run({"one", "two"});
+  EXPECT_EQ(w.last_used_line, 1);
+  EXPECT_EQ(text_[1], "two" + M);
+
+  SetUp();
+  platform::ScriptKeys(std::string(keys::kDown) + "\x0e");
+  w = Run({"one", "two"});
+  EXPECT_EQ(w.last_used_line, 3);
+  EXPECT_EQ(text_[2], M);
+  EXPECT_EQ(text_[3], "two" + M);
+}
+
+TEST_F(EditLoopTest, RefusalsAtTheTopAndTheEndPlayTheRefusalTune) {
+  platform::ScriptKeys(std::string(keys::kUp) + std::string(keys::kPgUp) + std::string(keys::kLeft) + "\b" +
+                       std::string(keys::kCtrlLeft) + std::string(keys::kDown) + std::string(keys::kPgDn));
+  Run({"abc"});
+  EXPECT_EQ(RefusalTunes(), 7);
+  EXPECT_EQ(text_[1], "abc" + M);
+}
+
+TEST_F(EditLoopTest, TabStopsEveryEightColumns) {
+  console::SetInsertLock(true);
+  platform::ScriptKeys("\tx\ty");
+  Run({});
+  EXPECT_EQ(text_[1], "        x       y" + M);
+}
+
+TEST_F(EditLoopTest, ARightClickLeavesAsEsc) {
+  platform::headless.mouse_present = true;
+  platform::ScriptKeys("ab");
+  platform::headless.mouse_events.push_back({false, false, 10, 10});
+  platform::headless.mouse_events.push_back({false, true, 10, 10});
+  platform::headless.mouse_events.push_back({false, false, 10, 10});
+  for (int i = 1; i <= 3; ++i) text_[i] = "x";
+  editor::EditorWindow w;
+  editor::InitEditorWindow(w);
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);
+  EXPECT_EQ(w.event_row, 27);
+  EXPECT_EQ(w.event_column, 1);
+  EXPECT_EQ(text_[1], "ab" + M);
+}
+
+TEST_F(EditLoopTest, HoldingTheLeftButtonOnTheTopBorderScrollsUpLineByLine) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 60; ++i) lines.push_back("line " + std::to_string(i));
+  platform::headless.mouse_present = true;
+  platform::ScriptKeys(std::string(keys::kCtrlEnd));  // line 60 on the first text row
+  for (std::size_t i = 0; i < lines.size(); ++i) text_[i + 1] = lines[i];
+  editor::EditorWindow w;
+  editor::InitEditorWindow(w);
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);  // Esc comes from the ended script
+  EXPECT_EQ(TextAt(2, 2, 7), "line 60");
+
+  SetUp();
+  platform::headless.mouse_present = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) text_[i + 1] = lines[i];
+  platform::ScriptKeys(std::string(keys::kCtrlEnd));
+  editor::InitEditorWindow(w);
+  // After Ctrl+End the held button is seen on three passes, then released.
+  const platform::MouseState held{true, false, 30, 1};
+  for (int i = 0; i < 3; ++i) platform::headless.mouse_events.push_back(held);
+  platform::headless.mouse_events.push_back({false, false, 30, 1});
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);
+  EXPECT_EQ(TextAt(2, 2, 7), "line 57");
+}
+
+TEST_F(EditLoopTest, AClickInTheTextMovesTheCursor) {
+  platform::headless.mouse_present = true;
+  platform::headless.mouse_events.push_back({true, false, 5, 3});
+  platform::headless.mouse_events.push_back({false, false, 5, 3});
+  text_[1] = "first line";
+  text_[2] = "second line";
+  editor::EditorWindow w;
+  editor::InitEditorWindow(w);
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);
+  // Row 3, column 5 is line 2, column 4.
+  EXPECT_EQ(TextAt(24, 4, 11), "Row 2 Col 4");
+}
+
+TEST_F(EditLoopTest, TheThumbFollowsTheLineAndDraggingTheTrackMovesThere) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 105; ++i) lines.push_back("line " + std::to_string(i));
+  for (std::size_t i = 0; i < lines.size(); ++i) text_[i + 1] = lines[i];
+  platform::headless.mouse_present = true;
+  // Press on the track at row 12 (t = 11: line 55), drag to row 22 (t = 21:
+  // the last line), release there.
+  platform::headless.mouse_events.push_back({true, false, 80, 12});
+  platform::headless.mouse_events.push_back({true, false, 80, 22});
+  platform::headless.mouse_events.push_back({false, false, 80, 22});
+  editor::EditorWindow w;
+  editor::InitEditorWindow(w);
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);
+  EXPECT_EQ(TextAt(24, 4, 13), "Row 105 Col 1");
+  EXPECT_EQ(TextAt(23, 2, 8), "line 105");  // the last line lands on the last row
+  EXPECT_EQ(CharAt(22, 80), 178);
+  EXPECT_EQ(CharAt(2, 80), 176);
+}
+
+// ---- merge codes ------------------------------------------------------------
+
+int FakePick(int request, std::string& picked) {
+  picked = " NAME       ";
+  return request;
+}
+
+int CancelledPick(int, std::string&) { return editor::kPickCancelled; }
+
+TEST_F(EditLoopTest, F7InsertsTheChosenCode) {
+  struct Case {
+    std::string keys;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {std::string(keys::kF7) + std::string(keys::kDown) + std::string(keys::kDown) + "\r", "*#@TIME#*ab"},
+      {std::string(keys::kF7) + std::string(keys::kUp) + "\r", "*#@TIME#*ab"},
+      {std::string(keys::kF7) + "\r", "*#@DATE#*ab"},
+      {std::string(keys::kF7) + std::string(keys::kDown) + "\r", "*#@MMDDYY#*ab"},
+      {std::string(keys::kF7) + "\x1b", "ab"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console::SetInsertLock(true);
+    platform::ScriptKeys(c.keys);
+    Run({"ab"});
+    EXPECT_EQ(text_[1], c.after + M) << c.after;
+  }
+}
+
+TEST_F(EditLoopTest, ThePickListShowsItsEntriesAndTheThirdAfterUp) {
+  platform::ScriptKeys(std::string(keys::kF7) + std::string(keys::kUp) + "\x1b");
+  Run({"ab"});
+  const platform::Screen& list = Before(2);
+  EXPECT_EQ(shell::testing::Text(list, 10, 24, 31), " Todays Date   (Month, Day Yr) ");
+  EXPECT_EQ(shell::testing::Attr(list, 10, 24), 0xF4);
+  EXPECT_EQ(shell::testing::Text(list, 12, 24, 31), " Current Time  (Hour:Min)      ");
+  EXPECT_EQ(shell::testing::Attr(list, 12, 24), 0x4F);
+  EXPECT_NE(shell::testing::Text(list, 25, 1, 80).find("to select Function."), std::string::npos);
+  // Esc: the screen comes back and the prompt offers F1, F5, F7 again.
+  EXPECT_EQ(TextAt(10, 24, 5), "     ");
+  EXPECT_NE(platform::RowText(25).find("Pick Field"), std::string::npos);
+}
+
+TEST_F(EditLoopTest, InOverwriteModeACodeReplacesTheCharactersUnderTheCursor) {
+  platform::ScriptKeys(std::string(keys::kF7) + "\r");
+  Run({"0123456789xyz"});
+  EXPECT_EQ(text_[1], "*#@DATE#*9xyz" + M);
+}
+
+TEST_F(EditLoopTest, F5InsertsTheFieldsCode) {
+  editor::links.pick_field = FakePick;
+  console::SetInsertLock(true);
+  platform::ScriptKeys(std::string(keys::kF5));
+  Run({"Dear "});
+  EXPECT_EQ(text_[1], "*#NAME#*Dear " + M);
+
+  SetUp();
+  editor::links.pick_field = CancelledPick;
+  platform::ScriptKeys(std::string(keys::kF5));
+  Run({"Dear "});
+  EXPECT_EQ(text_[1], "Dear " + M);
+}
+
+TEST_F(EditLoopTest, InTheHelpFileF5AndF7OnlyBeep) {
+  editor::links.pick_field = FakePick;
+  platform::ScriptKeys(std::string(keys::kF5) + std::string(keys::kF7));
+  Run({"help"}, 0, editor::kModeHelp);
+  EXPECT_EQ(text_[1], "help" + M);
+  EXPECT_EQ(platform::headless.bells, 2);
+  EXPECT_TRUE(platform::headless.tones.empty());
+}
+
+TEST_F(EditLoopTest, ACodeWrapsOntoTheNextLineLikeAWord) {
+  console::SetInsertLock(true);
+  platform::ScriptKeys(std::string(keys::kEnd) + std::string(keys::kF7) + "\r");
+  Run({"aaaa bbbb "}, 16);
+  EXPECT_EQ(text_[1], "aaaa bbbb *#@DATE#*" + M);
+  EXPECT_EQ(Status(recorder_.shown).substr(0, 12), "\xB5Row 2 Col 1");
+}
+
+TEST_F(EditLoopTest, LinesThatEndWithAMarkGetNoSecondOne) {
+  Run({"saved" + M, "plain"});
+  EXPECT_EQ(text_[1], "saved" + M);
+  EXPECT_EQ(text_[2], "plain" + M);
+}
+
+}  // namespace
