@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calendar/calendar.h"
 #include "maintenance/purge.h"
 #include "maintenance/reindex.h"
 #include "platform/environment.h"
@@ -14,11 +15,14 @@
 #include "printing/report.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
+#include "records/memo_display.h"
+#include "records/move_field.h"
 #include "records/record_form.h"
 #include "shell/command_line.h"
 #include "shell/database.h"
 #include "shell/engine_link.h"
 #include "shell/hooks.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -26,6 +30,12 @@ void ResetRecordScreens() {
   records::ResetFieldTable();
   records::ResetRecordState();
   records::ResetFieldEditor();
+  records::ResetMemoDisplay();
+}
+
+// F7: the calendar of the open database's first date field.
+void OpenCalendar() {
+  calendar::ShowCalendar(shell::state.data_handle, shell::state.record_count, records::field_table.first_date_field);
 }
 
 void WireSubsystems() {
@@ -33,9 +43,11 @@ void WireSubsystems() {
   hooks.reset_program_tables = ResetRecordScreens;
   hooks.build_field_table = records::BuildFieldTable;
   hooks.display_record = records::DisplayRecord;
+  hooks.calendar = OpenCalendar;
   hooks.reindex = maintenance::ReIndex;
   hooks.purge = maintenance::Purge;
   shell::SetCommand(shell::Command::kDisplayRecord, records::DisplayRecord);
+  shell::SetCommand(shell::Command::kMoveField, records::MoveField);
   shell::SetCommand(shell::Command::kPrintRecord, printing::PrintRecord);
   shell::SetCommand(shell::Command::kSelectedRecords, printing::PrintSelectedRecords);
 }
