@@ -193,8 +193,25 @@ std::int16_t ReadCached(std::int16_t slot, std::uint64_t position, std::uint8_t*
   return kOk;
 }
 
+// Brings every block the record's bytes touch into the cache before any of
+// them is changed, so that a block that cannot be read fails the write
+// with nothing changed.
+std::int16_t LoadRecordBlocks(std::int16_t slot, std::uint64_t position, std::uint32_t length) {
+  const auto first = static_cast<std::uint32_t>(position / kBlockSize);
+  const auto last = static_cast<std::uint32_t>((position + length - 1) / kBlockSize);
+  for (std::uint32_t number = first; number <= last; ++number) {
+    std::uint8_t* block = nullptr;
+    const std::int16_t code = pool::ReadBlock(slot, number, block);
+    if (code != kOk) return code;
+  }
+  return kOk;
+}
+
 std::int16_t WriteCached(std::int16_t slot, std::uint64_t position, const std::uint8_t* from,
                          std::uint32_t length) {
+  if (length == 0) return kOk;
+  const std::int16_t loaded = LoadRecordBlocks(slot, position, length);
+  if (loaded != kOk) return loaded;
   while (length > 0) {
     const auto number = static_cast<std::uint32_t>(position / kBlockSize);
     std::uint8_t* block = nullptr;

@@ -406,6 +406,22 @@ TEST_P(DataModeTest, ReadErrorsAreReported) {
   EXPECT_EQ(record, Person(2));
 }
 
+TEST_F(DataTest, ACachedWriteWhoseSecondBlockCannotBeReadChangesNothing) {
+  // Record 16 runs from byte 506 of block 0 into block 1.
+  MakePeople(20);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  std::string record;
+  ASSERT_EQ(Read(1, record), kOk);  // block 0 is in the cache now, block 1 is not
+  files_.FailNth(1, kReadFault, Call::kRead);
+  EXPECT_EQ(Write(16, Person(99)), kReadFault);
+  EXPECT_EQ(RecordCount(), 20);
+  ASSERT_EQ(Read(16, record), kOk);
+  EXPECT_EQ(record, Person(16, ' '));
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF"), before);
+}
+
 TEST_F(DataTest, CachingModeReadsPastThirtyTwoMegabytes) {
   // 4096-byte records: 8300 of them end beyond block 65,535.
   std::vector<NewField> fields;
