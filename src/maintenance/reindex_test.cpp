@@ -253,6 +253,16 @@ TEST_F(ReIndexTest, RefusedKeysLeaveTheOldIndexAlone) {
   }
 }
 
+TEST_F(ReIndexTest, KeyTooLongForAnIndexLeavesTheOldOne) {
+  MakeDatabase({{"NAME", 'C', 10, 0}, {"NOTES", 'C', 120, 0}}, {" ADAMS     " + std::string(120, 'n')}, "NAME");
+  const std::string before = FileBytes("CUST.NDX");
+  selection::state.reindex_key = " NOTES      ";
+  platform::ScriptKey("x");
+  ReIndex();
+  EXPECT_TRUE(platform::headless.keys.empty());  // the error line was acknowledged
+  EXPECT_EQ(FileBytes("CUST.NDX"), before);
+}
+
 TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
   MakeDatabase(kFields, Customers(5), "");
   selection::state.reindex_key = " NAME       ";
