@@ -940,6 +940,9 @@ void Leave(Editor& e) {
       RemoveLine(e, i + 1);
     }
   }
+  // The slots below the text are emptied again, so that a second entry on
+  // the same buffer finds the same last used line.
+  for (int i = e.last_used + 1; i <= kMaxLines; ++i) e.text[i].clear();
   e.w.last_used_line = static_cast<std::int16_t>(e.last_used);
 }
 
