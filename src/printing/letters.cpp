@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "editor/text_file.h"
 #include "platform/dosnames.h"
 #include "printing/channel.h"
 #include "printing/merge.h"
@@ -42,20 +43,6 @@ constexpr int kUp = 72;
 constexpr int kDown = 80;
 
 std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
-
-// The "No Current Letter" notice.
-void NoCurrentLetterBox() {
-  console::Beep();
-  std::string snapshot(2200, '\0');
-  console::SaveScreen(snapshot);
-  console::DrawWindow(30, 10, 55, 11, "", 3, 0, 0, 7, 0);
-  console::FillAttribute(10, 57, 13, 57, kShadow);
-  console::FillAttribute(13, 30, 13, 57, kShadow);
-  console::PutTextAttr(" SORRY ", 0, 10, 39, console::Attribute(20, 7));
-  console::PutTextAttr("No Current Letter", 0, 11, 34, console::Attribute(0, 7));
-  console::Pause(1);
-  console::RestoreScreen(snapshot);
-}
 
 void PrintLetterLines(const std::vector<std::string>& lines, const std::string& record) {
   const int margin = std::max<int>(shell::settings.left_margin, 0);
@@ -127,7 +114,7 @@ bool PickEntry(Chooser& chooser) {
 void PrintLetter(const std::string& record, bool& aborted) {
   aborted = false;
   if (shell::state.current_letter == kNoLetter) {
-    NoCurrentLetterBox();
+    editor::NoCurrentLetterBox();
     aborted = true;
     return;
   }

@@ -1,6 +1,7 @@
 // Reading the layout files: see text_file.h.
 #include "printing/text_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,14 +33,17 @@ bool ReadTextLines(const std::string& name, std::vector<std::string>& lines) {
   if (!in) return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
+  // A line ends at CR LF, at a lone LF or at a lone CR, as the editor reads it.
   std::size_t start = 0;
   while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r' && end < bytes.size()) --end;
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.find('\r', start));
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
     lines.push_back(bytes.substr(start, end - start));
-    start = next;
+    start = end + 1;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   return true;
 }

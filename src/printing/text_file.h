@@ -13,8 +13,8 @@ namespace printing {
 // before a layout file is used).
 bool TextFileExists(const std::string& name);
 
-// The lines of the file `name`, each without its line end (CR LF, or a
-// lone LF); a last line without a line end counts too, the empty rest after
+// The lines of the file `name`, each without its line end (CR LF, a lone
+// LF or a lone CR); a last line without a line end counts too, the empty rest after
 // a final line end does not. Every other byte is kept, paragraph marks
 // (0xFF) included. False, with `lines` empty, when the file cannot be
 // opened or read.
