@@ -11,6 +11,9 @@
 #include "maintenance/reindex.h"
 #include "platform/environment.h"
 #include "platform/terminal.h"
+#include "printing/columns.h"
+#include "printing/labels.h"
+#include "printing/letters.h"
 #include "printing/record_printout.h"
 #include "printing/report.h"
 #include "records/field_editor.h"
@@ -50,6 +53,12 @@ void WireSubsystems() {
   shell::SetCommand(shell::Command::kMoveField, records::MoveField);
   shell::SetCommand(shell::Command::kPrintRecord, printing::PrintRecord);
   shell::SetCommand(shell::Command::kSelectedRecords, printing::PrintSelectedRecords);
+  shell::SetCommand(shell::Command::kRecordColumns, printing::PrintColumns);
+  shell::SetCommand(shell::Command::kMailingList, printing::PrintMailingList);
+  shell::SetCommand(shell::Command::kMailingLabel, printing::PrintMailingLabel);
+  shell::SetCommand(shell::Command::kLettersSelected, printing::PrintLettersSelected);
+  shell::SetCommand(shell::Command::kLetterCurrent, printing::PrintLetterCurrent);
+  hooks.choose_letter = printing::ChooseLetter;
 }
 
 }  // namespace
