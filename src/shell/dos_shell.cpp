@@ -1,0 +1,26 @@
+// The DOS shell command.
+#include "shell/dos_shell.h"
+
+#include "console/console.h"
+#include "platform/backend.h"
+#include "platform/environment.h"
+#include "shell/prompt.h"
+
+namespace shell {
+
+void RunDosShell() {
+  std::string snapshot(4000, '\0');
+  console::SaveScreen(snapshot);
+  console::SetColor(7, 0);
+  console::ClearScreen();
+  console::SetColor(4, 15);
+  console::PrintLine(kShellBanner);
+  console::SetColor(7, 0);
+  const std::string program = platform::ShellProgram();
+  const int error = platform::Current().RunShell(program, kShellBanner);
+  console::RestoreScreen(snapshot);
+  snapshot.clear();
+  if (error != 0) ShowErrorNotice("Cannot run the command interpreter " + program);
+}
+
+}  // namespace shell
