@@ -7,9 +7,12 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "editor/edit_loop.h"
+#include "editor/text_file.h"
 #include "maintenance/purge.h"
 #include "maintenance/reindex.h"
 #include "platform/environment.h"
+#include "platform/sound.h"
 #include "platform/terminal.h"
 #include "printing/columns.h"
 #include "printing/labels.h"
@@ -21,9 +24,12 @@
 #include "records/memo_display.h"
 #include "records/move_field.h"
 #include "records/record_form.h"
+#include "selection/pick_list.h"
 #include "shell/command_line.h"
 #include "shell/database.h"
+#include "shell/dos_shell.h"
 #include "shell/engine_link.h"
+#include "shell/help_about.h"
 #include "shell/hooks.h"
 #include "shell/state.h"
 
@@ -43,6 +49,11 @@ void OpenCalendar() {
 
 void WireSubsystems() {
   shell::Hooks& hooks = shell::hooks;
+  hooks.edit_text_file = editor::EditTextFile;
+  editor::links.pick_field = selection::PickField;
+  shell::SetCommand(shell::Command::kSystem, shell::RunDosShell);
+  shell::SetCommand(shell::Command::kHelp, shell::HelpFile);
+  shell::SetCommand(shell::Command::kAbout, shell::AboutBox);
   hooks.reset_program_tables = ResetRecordScreens;
   hooks.build_field_table = records::BuildFieldTable;
   hooks.display_record = records::DisplayRecord;
@@ -70,6 +81,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::RaiseFileLimit(platform::DbfilesValue(platform::Env("DBFILES")));
+  platform::ConfigureSound();
   shell::ConnectEngine();
   WireSubsystems();
   const int code = shell::RunProgram(shell::CommandTail(argc, argv));
