@@ -487,6 +487,8 @@ void SetRecordCount(const std::int16_t& handle, std::int16_t& status, const doub
     code = pool::FlushSlot(handle, false);
     if (code == kOk) code = Files().Truncate(slot.fd, end);
     if (code != kOk) return code;
+    // Cached blocks from the cut on hold what the file no longer does.
+    pool::DropBlocksFrom(handle, static_cast<std::uint32_t>(end / kBlockSize));
     file.count = static_cast<std::uint32_t>(n);
     file.size = end;
     if (file.layout == 3) {

@@ -379,6 +379,25 @@ TEST_P(DataModeTest, SetRecordCountCutsTheFile) {
   EXPECT_EQ(std::string(file.begin() + kHeaderLength, file.begin() + kHeaderLength + kRecordLength), Person(5));
 }
 
+TEST_P(DataModeTest, RecordsCutOffAndCountedInAgainReadAsTheFileHoldsThem) {
+  MakePeople(30);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  std::string record;
+  for (int i = 1; i <= 30; ++i) ASSERT_EQ(Read(i, record), kOk);  // every block cached in mode 4
+  SetRecordCount(handle_, status_, 10);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(Read(11, record), kBadRecordNumber);
+  // Counting the records in again lengthens the file with zero bytes.
+  SetRecordCount(handle_, status_, 30);
+  ASSERT_EQ(status_, kOk);
+  for (int i : {11, 20, 30}) {
+    ASSERT_EQ(Read(i, record), kOk) << i;
+    EXPECT_EQ(record, std::string(kRecordLength, '\0')) << i;
+  }
+  ASSERT_EQ(Read(10, record), kOk);
+  EXPECT_EQ(record, Person(10));
+}
+
 TEST_P(DataModeTest, ARecordTheFileDoesNotWhollyHoldIsRefused) {
   MakePeople(3);
   Bytes bytes = files_.Get("PEOPLE.DBF");

@@ -570,6 +570,14 @@ void DropSlot(std::int16_t slot) {
   }
 }
 
+void DropBlocksFrom(std::int16_t slot, std::uint32_t block) {
+  if (!g_pool.created || SlotOf(slot) == nullptr) return;
+  for (int i = g_pool.ownBuffers; i < BufferTotal(); ++i) {
+    const Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+    if (b.owner == slot && b.block >= block) Forget(i);
+  }
+}
+
 void ResetPoolForTests() { g_pool = PoolState{}; }
 
 }  // namespace engine::pool

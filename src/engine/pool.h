@@ -81,6 +81,10 @@ std::int16_t FlushSlot(std::int16_t slot, bool release);
 
 // Drops every cached buffer of `slot` without writing it back.
 void DropSlot(std::int16_t slot);
+// Drops, without writing back, the cached blocks of `slot` from `block` on:
+// after the file was cut there, so that they are read again as the file
+// now holds them.
+void DropBlocksFrom(std::int16_t slot, std::uint32_t block);
 
 // Forgets the pool entirely (tests only: the next call creates it anew,
 // reading the environment again). Open files are not closed.
