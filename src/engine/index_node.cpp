@@ -172,19 +172,45 @@ void StoreNumber(std::uint8_t* p, double value) {
   for (int i = 0; i < 8; ++i, bits >>= 8) p[i] = static_cast<std::uint8_t>(bits);
 }
 
-int FindInNode(const NodeLayout& l, const std::uint8_t* node, int n, const SearchKey& key, bool afterEqual) {
+namespace {
+
+// The binary search of FindInNode over the keys at `keys`, `stride` bytes
+// apart, with `below(stored)` telling whether a stored key lies before the
+// position sought.
+template <typename Below>
+int FirstNotBelow(const std::uint8_t* keys, std::ptrdiff_t stride, int n, Below below) {
   int low = 0;
   int high = n;
   while (low < high) {
     const int mid = (low + high) / 2;
-    const int c = CompareKey(l, KeyAt(l, node, mid), key);
-    if (c < 0 || (afterEqual && c == 0)) {
+    if (below(keys + mid * stride)) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
   return low;
+}
+
+}  // namespace
+
+int FindInNode(const NodeLayout& l, const std::uint8_t* node, int n, const SearchKey& key, bool afterEqual) {
+  const std::uint8_t* keys = KeyAt(l, node, 0);
+  const std::ptrdiff_t stride = l.entrySize;
+  if (l.numeric) {
+    // A stored NaN compares as equal to anything, as in CompareKey.
+    const double wanted = key.number;
+    if (afterEqual) {
+      return FirstNotBelow(keys, stride, n, [&](const std::uint8_t* k) { return !(LoadNumber(k) > wanted); });
+    }
+    return FirstNotBelow(keys, stride, n, [&](const std::uint8_t* k) { return LoadNumber(k) < wanted; });
+  }
+  const auto length = static_cast<std::size_t>(key.length);
+  const std::uint8_t* wanted = key.bytes;
+  if (afterEqual) {
+    return FirstNotBelow(keys, stride, n, [&](const std::uint8_t* k) { return CompareBytes(k, wanted, length) <= 0; });
+  }
+  return FirstNotBelow(keys, stride, n, [&](const std::uint8_t* k) { return CompareBytes(k, wanted, length) < 0; });
 }
 
 }  // namespace engine::ndx
