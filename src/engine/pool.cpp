@@ -23,10 +23,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include "engine/fileio.h"
+#include "engine/number_text.h"
 #include "engine/status.h"
 
 namespace engine::pool {
@@ -145,24 +145,18 @@ int BufferTotal() { return static_cast<int>(g_pool.buffers.size()); }
 
 // ---- Environment --------------------------------------------------------
 
-// A decimal number as the environment gives it: leading blanks, an optional
-// sign, digits up to the first other character. `found` is false for an
-// unset or empty variable or one without digits.
+// The variable's value read as a number with the engine's text-to-number
+// rule (blanks anywhere skipped; reading stops at the first byte that
+// cannot continue the number; no digits give 0), the fraction dropped.
+// `found` is false for an unset or empty variable.
 long EnvironmentNumber(const char* variable, bool& found) {
-  found = false;
   const char* text = std::getenv(variable);
-  if (text == nullptr) return 0;
-  std::string_view s(text);
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    found = true;
-    value = std::min(value * 10 + (s[i] - '0'), 1L << 40);
-  }
-  return negative ? -value : value;
+  found = text != nullptr && text[0] != '\0';
+  if (!found) return 0;
+  constexpr double kLimit = static_cast<double>(1L << 40);
+  const double value = TextToNumber(text);
+  if (!(value > -kLimit)) return -(1L << 40);  // NaN counts as very small
+  return value < kLimit ? static_cast<long>(value) : 1L << 40;
 }
 
 // Memory the pool may take, in kilobytes: what the system has free less the

@@ -58,7 +58,8 @@ TEST_F(PoolTest, PoolSizeFollowsDbpool) {
     int buffers;
   };
   for (const Case& c : {Case{nullptr, 128}, Case{"", 128}, Case{"4", 16}, Case{"8", 16}, Case{"100", 200},
-                        Case{" 32", 64}, Case{"abc", 128}}) {
+                        Case{" 32", 64}, Case{"3 2", 64}, Case{"1E2", 200}, Case{"64.9", 128}, Case{"-5", 16},
+                        Case{"abc", 16}}) {
     ResetPoolForTests();
     if (c.dbpool == nullptr) {
       ::unsetenv("DBPOOL");
@@ -87,7 +88,7 @@ TEST_F(PoolTest, SlotsFollowDbfiles) {
     int slots;
   };
   for (const Case& c : {Case{nullptr, 15}, Case{"30", 25}, Case{"6", 1}, Case{"255", 250}, Case{"300", 15},
-                        Case{"5", 15}}) {
+                        Case{"5", 15}, Case{"3E1", 25}, Case{" 2 0", 15}, Case{"", 15}, Case{"x", 15}}) {
     ResetPoolForTests();
     if (c.dbfiles == nullptr) {
       ::unsetenv("DBFILES");
