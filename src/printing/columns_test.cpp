@@ -183,9 +183,9 @@ TEST_F(ColumnsTest, EscapeDropsThePartlyFilledRowAndPrintsTheTrailer) {
   EXPECT_EQ(Printed(), "    Customers on March 5, 1995" + kMark + "\r\n-- 03-05-1995 --" + kMark + "\r\n");
 }
 
-class ShortBodyTest : public testing::LayoutTest {};
+class ColumnFileShortBodyTest : public testing::LayoutTest {};
 
-TEST_F(ShortBodyTest, LinesBeyondTheFieldCountFormTheTrailerMergedWithTheLastRecordRead) {
+TEST_F(ColumnFileShortBodyTest, LinesBeyondTheFieldCountFormTheTrailerMergedWithTheLastRecordRead) {
   OpenDatabase({{"NAME", 'C', 4, 0}, {"CITY", 'C', 3, 0}}, {"AL  BOS", "BO  SAL", "CY  LYN"});
   WriteLines("TEST.COL", {"*#NAME#*", "*#CITY#*", "Last: *#NAME#*"});
   shell::settings.total_columns = 2;

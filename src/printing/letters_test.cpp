@@ -145,7 +145,7 @@ TEST_F(LettersTest, LetterFileFoundInAnyCaseAndWithBareLineFeeds) {
 
 // ---- the letter chooser ------------------------------------------------------
 
-class ChooserTest : public LettersTest {
+class LetterChooserTest : public LettersTest {
  protected:
   void SetUp() override {
     LettersTest::SetUp();
@@ -167,7 +167,7 @@ class ChooserTest : public LettersTest {
   }
 };
 
-TEST_F(ChooserTest, NoLetterFilesShowsTheSorryBox) {
+TEST_F(LetterChooserTest, NoLetterFilesShowsTheSorryBox) {
   WriteLines("NOTES.TXT", {"x"});
   const int bells = platform::headless.bells;
   ChooseLetter();
@@ -179,7 +179,7 @@ TEST_F(ChooserTest, NoLetterFilesShowsTheSorryBox) {
   EXPECT_EQ(platform::TextAt(12, 22, 11), "main screen");
 }
 
-TEST_F(ChooserTest, ListsTheLetterFilesAndNoneAndTakesTheChosenName) {
+TEST_F(LetterChooserTest, ListsTheLetterFilesAndNoneAndTakesTheChosenName) {
   WriteLines("sales.ltr", {"x"});
   WriteLines("ABC.LTR", {"x"});
   WriteLines("README.TXT", {"x"});
@@ -196,7 +196,7 @@ TEST_F(ChooserTest, ListsTheLetterFilesAndNoneAndTakesTheChosenName) {
   EXPECT_EQ(platform::TextAt(12, 22, 11), "main screen");  // the screen is restored
 }
 
-TEST_F(ChooserTest, UpWrapsToNoneAndEscapeKeepsTheLetter) {
+TEST_F(LetterChooserTest, UpWrapsToNoneAndEscapeKeepsTheLetter) {
   WriteLines("ABC.LTR", {"x"});
   shell::state.current_letter = "ABC.LTR";
   Choose(std::string("\0H\r", 3));  // Up from the first entry: <NONE>
@@ -207,7 +207,7 @@ TEST_F(ChooserTest, UpWrapsToNoneAndEscapeKeepsTheLetter) {
   EXPECT_EQ(shell::state.current_letter, "ABC.LTR");
 }
 
-TEST_F(ChooserTest, LongListScrollsInElevenRows) {
+TEST_F(LetterChooserTest, LongListScrollsInElevenRows) {
   for (int i = 1; i <= 12; ++i) WriteLines("L" + std::to_string(100 + i) + ".LTR", {"x"});
   // Twelve files and <NONE>: Up from the first entry shows the last eleven.
   Choose(std::string("\0H\0H\r", 5));

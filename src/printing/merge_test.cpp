@@ -18,7 +18,7 @@ using testing::Repeat;
 
 const std::string kDate10 = Repeat(' ', 10);
 
-class MergeTest : public testing::LayoutTest {
+class LetterMergeTest : public testing::LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
@@ -42,7 +42,7 @@ class MergeTest : public testing::LayoutTest {
   }
 };
 
-TEST_F(MergeTest, ReplacesEveryKindOfCode) {
+TEST_F(LetterMergeTest, ReplacesEveryKindOfCode) {
   struct Case {
     const char* line;
     std::string merged;
@@ -75,20 +75,20 @@ TEST_F(MergeTest, ReplacesEveryKindOfCode) {
   }
 }
 
-TEST_F(MergeTest, FormLettersKeepTheFullFieldWidth) {
+TEST_F(LetterMergeTest, FormLettersKeepTheFullFieldWidth) {
   shell::state.letter_type = " FORM ";
   bool field_code = false;
   EXPECT_EQ(Merged("Dear *#first#* *#LAST#*,", 1, field_code), "Dear John       Smith     ,");
   EXPECT_EQ(Merged("*#@DATE7(BIRTHDAY)#*", 1, field_code), "01/05/89" + kDate10);
 }
 
-TEST_F(MergeTest, InsertedTextIsNotMergedAgain) {
+TEST_F(LetterMergeTest, InsertedTextIsNotMergedAgain) {
   bool field_code = false;
   EXPECT_EQ(Merged("Dear *#FIRST#* *#LAST#*", 2, field_code), "Dear *#LAST#* Doe");
   EXPECT_EQ(Merged("*#FIRST#**#FIRST#*", 2, field_code), "*#LAST#**#LAST#*");
 }
 
-TEST_F(MergeTest, EmptyOrQuotedDatesBecomeFortyBlanks) {
+TEST_F(LetterMergeTest, EmptyOrQuotedDatesBecomeFortyBlanks) {
   bool field_code = false;
   EXPECT_EQ(Merged("[*#BIRTHDAY#*]", 2, field_code), "[" + Repeat(' ', 40) + "]");
   EXPECT_TRUE(field_code);
@@ -98,7 +98,7 @@ TEST_F(MergeTest, EmptyOrQuotedDatesBecomeFortyBlanks) {
   EXPECT_EQ(EngineDate("A1", "19890105", Record(1)), "January 5, 1989" + kDate10);
 }
 
-TEST_F(MergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
+TEST_F(LetterMergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
   std::string record = Record(1);
   record.pop_back();  // one byte short: GetField refuses it
   std::string line = "*#@TIME#* *#LAST#* *#@DATE#*";
@@ -110,7 +110,7 @@ TEST_F(MergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
   EXPECT_EQ(shell::testing::Text(platform::screen, 25, 1, 7), "ERROR: ");
 }
 
-TEST_F(MergeTest, FieldValuesFollowTheBrowseColumnOrder) {
+TEST_F(LetterMergeTest, FieldValuesFollowTheBrowseColumnOrder) {
   records::field_table.entries[1].display_position = 5;
   records::field_table.entries[5].display_position = 1;
   std::vector<std::string> values;

@@ -10,9 +10,9 @@
 namespace printing {
 namespace {
 
-class TextFileTest : public testing::LayoutTest {};
+class LayoutFileReadTest : public testing::LayoutTest {};
 
-TEST_F(TextFileTest, SplitsAtEveryKindOfLineEnd) {
+TEST_F(LayoutFileReadTest, SplitsAtEveryKindOfLineEnd) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -33,7 +33,7 @@ TEST_F(TextFileTest, SplitsAtEveryKindOfLineEnd) {
   }
 }
 
-TEST_F(TextFileTest, MissingFilesAndFoldersAreNotLayoutFiles) {
+TEST_F(LayoutFileReadTest, MissingFilesAndFoldersAreNotLayoutFiles) {
   std::vector<std::string> lines = {"stale"};
   EXPECT_FALSE(TextFileExists("NOSUCH.LBL"));
   EXPECT_FALSE(ReadTextLines("NOSUCH.LBL", lines));
