@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,6 +100,25 @@ class FailingDataWrites final : public engine::FileSystem {
   std::map<int, bool> data_;
 };
 
+// What python3-dbfread reads in `path`: the header's record count, then
+// each live record as NAME|CITY, then "deleted" and their count.
+std::string ReadWithDbfread(const std::string& path) {
+  const std::string script =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], load=True)\n"
+      "print(t.header.numrecords)\n"
+      "for r in t.records: print(r['NAME'] + '|' + r['CITY'])\n"
+      "print('deleted', len(t.deleted))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
 class PurgeTest : public MaintenanceTest {
  protected:
   // Runs Purge with a key waiting for a message, and the screen kept as it
@@ -132,6 +152,13 @@ TEST_F(PurgeTest, DeletedRecordsGoAndTheRestMoveDown) {
   EXPECT_EQ(shell::state.data_handle, 0);
   EXPECT_EQ(shell::state.index_handle, 0);
   EXPECT_EQ(platform::headless.keys.size(), 1u);  // nothing to acknowledge
+}
+
+TEST_F(PurgeTest, DbfreadReadsThePurgedFile) {
+  MakeDatabase(kFields, Rows(7, {1, 4, 7}), "NAME");
+  RunPurge();
+  EXPECT_EQ(ReadWithDbfread(folder + "/CUST.DBF"),
+            "4\nNAME102|CITY898\nNAME103|CITY897\nNAME105|CITY895\nNAME106|CITY894\ndeleted 0\n");
 }
 
 TEST_F(PurgeTest, NothingDeletedKeepsTheFileAndRebuildsTheIndex) {
