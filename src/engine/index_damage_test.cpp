@@ -175,5 +175,74 @@ TEST_F(IndexDamageTest, UnsortedNodesGiveWrongAnswersButNoCrash) {
   EXPECT_EQ(Close(h), kOk);
 }
 
+TEST_F(IndexDamageTest, RandomlyDamagedTreesNeverHangOrCrash) {
+  // Three-level trees, character and numeric, each damaged many times at a
+  // few random bytes; every operation must end with some status, and a
+  // file refused at open is left as it was.
+  struct Tree {
+    const char* name;
+    std::int16_t keylen;
+    std::int16_t keytype;
+  };
+  std::uint32_t seed = 1966;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const Tree& tree : {Tree{"chars", 10, 0}, Tree{"numbers", 10, -1}}) {
+    std::int16_t h = Create(tree.name, tree.keylen, tree.keytype);
+    for (int i = 1; i <= 900; ++i) {
+      const int n = static_cast<int>(next(400));
+      ASSERT_EQ(Add(h, tree.keytype == 0 ? Key10(n) : std::to_string(n), i), kOk);
+    }
+    TreeShape shape;
+    ExpectSound(h, &shape);
+    EXPECT_EQ(shape.levels, 3) << tree.name;
+    ASSERT_EQ(Close(h), kOk);
+    const std::string file = std::string(tree.name) == "chars" ? "CHARS.NDX" : "NUMBERS.NDX";
+    const Bytes sound = files_.Get(file);
+    for (int round = 0; round < 300; ++round) {
+      Bytes b = sound;
+      const int flips = 1 + static_cast<int>(next(4));
+      for (int k = 0; k < flips; ++k) {
+        // Header fields and key counts are where damage matters most: aim
+        // there often, anywhere otherwise.
+        const auto blocks = static_cast<std::uint32_t>(b.size() / 512);
+        std::size_t at = next(static_cast<std::uint32_t>(b.size()));
+        if (next(3) == 0) at = next(32);
+        if (next(4) == 0) at = next(blocks) * 512;
+        b[at] = static_cast<std::uint8_t>(next(256));
+      }
+      files_.Put(file, b);
+      ResetEngine();
+      std::int16_t status = 0;
+      h = Open(tree.name, round % 2 == 0 ? 4 : 0, &status);
+      if (status != kOk) {
+        EXPECT_EQ(files_.Get(file), b) << round;
+        EXPECT_EQ(files_.OpenCount(), 0) << round;
+        continue;
+      }
+      std::string key;
+      double recno = 0;
+      for (std::int16_t op : {-2, 2}) {
+        status = Seek(h, key, recno, op);
+        for (int steps = 0; status == kOk && steps < 5000; ++steps) status = Seek(h, key, recno, op == -2 ? 1 : -1);
+        EXPECT_NE(status, kOk) << round;  // every walk comes to an end
+      }
+      for (int k = 0; k < 20; ++k) {
+        const int n = static_cast<int>(next(400));
+        const std::string text = tree.keytype == 0 ? Key10(n) : std::to_string(n);
+        SeekEntry(h, text, static_cast<std::int16_t>(next(2) == 0 ? 0 : 3));
+        Add(h, text, 1000 + k);
+        Delete(h, text, static_cast<double>(next(900) + 1));
+      }
+      std::string problem;
+      TreeShape shape;
+      CheckIndexTree(h, problem, shape);
+      Close(h);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine::testing_index
