@@ -104,6 +104,8 @@ bool PrintRows(ColumnReport& report, selection::Walk& walk) {
     if (selection::PassesSelection(walk.record, walk.recno)) {
       ++report.selected;
       ++report.filled;
+      // The merge reads the values itself; fetching them first stops the
+      // command at a record whose fields cannot be read.
       std::vector<std::string> values;
       if (!FieldValuesByPosition(walk.record, values)) return false;
       ReadTemplate(report, walk.record, report.grid[static_cast<std::size_t>(report.filled - 1)]);
