@@ -177,6 +177,15 @@ TEST_F(ColumnsTest, PrinterNotReadyShowsTheBoxAndPrintsNothing) {
   EXPECT_TRUE(ShowedPrinterError(" Printer not Ready  "));
 }
 
+TEST_F(ColumnsTest, FieldThatCannotBeReadEndsTheCommandAtOnce) {
+  shell::state.field_count = 9;  // one field more than the file has: GetField refuses it
+  PrintColumns();
+  EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(selection::state.cancel, -1);
+  EXPECT_EQ(shell::testing::Text(platform::screen, 25, 1, 7), "ERROR: ");
+  EXPECT_EQ(scripted.jobs_ended, 1);
+}
+
 TEST_F(ColumnsTest, EscapeDropsThePartlyFilledRowAndPrintsTheTrailer) {
   platform::ScriptKey("\x1b");
   PrintColumns();

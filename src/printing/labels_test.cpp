@@ -121,6 +121,9 @@ TEST_F(LabelsTest, FailingFieldReadSkipsTheLabelAndTheListGoesOn) {
   EXPECT_TRUE(shell::state.message_pending);
   PrintLabel(short_record);
   EXPECT_EQ(Printed(), "");
+  shell::state.field_count = 9;  // one field more than the file has: every label fails
+  PrintMailingList();
+  EXPECT_EQ(Printed(), kThreeEmpty + kThreeEmpty);
 }
 
 }  // namespace
