@@ -440,6 +440,8 @@ void DeleteLine(Editor& e) {
       Refuse(e);
     } else {
       MoveLines(e, -1);
+      // The line above now ends the text, so it ends its paragraph.
+      if (!EndsWithMark(e.text[e.line])) e.text[e.line] += kMark;
       End(e);
     }
   } else {
@@ -940,6 +942,8 @@ void Leave(Editor& e) {
       RemoveLine(e, i + 1);
     }
   }
+  // The last slot has no next line to continue on.
+  if (!e.text[kMaxLines].empty() && !EndsWithMark(e.text[kMaxLines])) e.text[kMaxLines] += kMark;
   // The slots below the text are emptied again, so that a second entry on
   // the same buffer finds the same last used line.
   for (int i = e.last_used + 1; i <= kMaxLines; ++i) e.text[i].clear();

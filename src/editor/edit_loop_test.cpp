@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -394,6 +395,85 @@ TEST_F(EditLoopTest, TheThumbFollowsTheLineAndDraggingTheTrackMovesThere) {
   EXPECT_EQ(TextAt(23, 2, 8), "line 105");  // the last line lands on the last row
   EXPECT_EQ(CharAt(22, 80), 178);
   EXPECT_EQ(CharAt(2, 80), 176);
+}
+
+TEST_F(EditLoopTest, MovementAndEditingKeys) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int wrap;
+    bool insert;
+    std::string keys;
+    std::string line1;   // line 1 after leaving
+    std::string status;  // as shown before the final Esc
+  };
+  const std::string down(keys::kDown), right(keys::kRight), end(keys::kEnd), left(keys::kLeft);
+  const std::vector<Case> cases = {
+      {"Left at column 1 goes to the end of the line above", {"abc", "de"}, 0, false, down + left, "abc" + M,
+       "Row 1 Col 4"},
+      {"Right at the end of a line with wrap goes on below", {"ab", "cd"}, 80, false, right + right + right, "ab" + M,
+       "Row 2 Col 1"},
+      {"Ctrl+Right lands after the blanks", {"one two  three"}, 0, false,
+       std::string(keys::kCtrlRight) + std::string(keys::kCtrlRight), "one two  three" + M, "Row 1 Col 10"},
+      {"Ctrl+Left goes back to the word's start", {"one two  three"}, 0, false,
+       end + std::string(keys::kCtrlLeft) + std::string(keys::kCtrlLeft), "one two  three" + M, "Row 1 Col 5"},
+      {"Ctrl+Left at column 1 skips empty paragraphs", {"alpha beta", "", "x"}, 0, false,
+       down + down + std::string(keys::kCtrlLeft), "alpha beta" + M, "Row 1 Col 7"},
+      {"typing beyond the end pads with blanks", {"abc"}, 0, false, end + right + right + "x", "abc  x" + M,
+       "Row 1 Col 7"},
+      {"insert mode inserts before the character", {"ac"}, 0, true, right + "b", "abc" + M, "Row 1 Col 3"},
+      {"overwrite mode replaces it", {"ac"}, 0, false, right + "b", "ab" + M, "Row 1 Col 3"},
+      {"Del on an empty paragraph removes it", {"", "x"}, 0, false, std::string(keys::kDel), "x" + M,
+       "Row 1 Col 1"},
+      {"Ctrl+Y on the last line empties it and goes up", {"one", "two"}, 0, false, down + "\x19", "one" + M,
+       "Row 1 Col 4"},
+      {"Ins toggles the mode", {"ac"}, 0, false, std::string(keys::kIns) + right + "b", "abc" + M,
+       "Row 1 Col 3"},
+      {"Enter on a wrapped line ends the paragraph there", {"aaaa bbbb cccc"}, 10, false,
+       down + right + std::string(keys::kEnter), "aaaa b" + M, "Row 3 Col 1"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console::SetInsertLock(c.insert);
+    platform::ScriptKeys(c.keys);
+    Run(c.lines, c.wrap);
+    EXPECT_EQ(text_[1], c.line1) << c.what;
+    EXPECT_EQ(Status(recorder_.shown).substr(1, c.status.size()), c.status) << c.what;
+  }
+}
+
+TEST_F(EditLoopTest, RandomKeysNeverBreakTheBuffer) {
+  // Every key of the map, typed at random over texts of every shape: the
+  // buffer stays within its 150 lines and comes back one paragraph to a
+  // line, every line ending with its mark.
+  const std::vector<std::string> pool = {
+      "a", "b", " ", "-", ":", std::string(keys::kEnter), std::string(keys::kUp), std::string(keys::kDown),
+      std::string(keys::kLeft), std::string(keys::kRight), std::string(keys::kCtrlLeft),
+      std::string(keys::kCtrlRight), std::string(keys::kHome), std::string(keys::kEnd),
+      std::string(keys::kCtrlHome), std::string(keys::kCtrlEnd), std::string(keys::kPgUp),
+      std::string(keys::kPgDn), std::string(keys::kIns), std::string(keys::kDel), "\b", "\t", "\x14", "\x19",
+      "\x0e"};
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SetUp();
+    std::vector<std::string> lines;
+    const unsigned count = next(4) == 0 ? 150 : next(12);
+    for (unsigned i = 0; i < count; ++i) lines.push_back(std::string(next(40), 'x') + (next(2) ? " word" : ""));
+    for (int k = 0; k < 300; ++k) platform::ScriptKey(pool[next(static_cast<unsigned>(pool.size()))]);
+    const int wrap = std::array<int, 4>{0, 10, 20, 80}[next(4)];
+    const editor::EditorWindow w = Run(lines, wrap);
+    ASSERT_GE(w.last_used_line, 0) << round;
+    ASSERT_LE(w.last_used_line, 150) << round;
+    for (int i = 1; i <= w.last_used_line; ++i) {
+      ASSERT_FALSE(text_[i].empty()) << round << " line " << i;
+      ASSERT_EQ(text_[i].back(), kMark) << round << " line " << i;
+    }
+    for (int i = w.last_used_line + 1; i <= 150; ++i) ASSERT_TRUE(text_[i].empty()) << round << " line " << i;
+  }
 }
 
 // ---- merge codes ------------------------------------------------------------
