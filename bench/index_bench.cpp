@@ -4,6 +4,9 @@
 // with a pool large enough to hold the tree. Each figure is printed next to
 // its floor measured in the same run: a plain in-memory sort of the same
 // keys for the build, a binary search in the sorted keys for the seeks.
+// The number of file reads and writes the build made is printed too: with
+// the default pool most nodes on a key's way are not cached, and these
+// system calls, not the engine's own work, take most of the build's time.
 //
 // Usage: index_bench [keys] [seeks] [small|large]; the third argument runs
 // only one of the two pools (for profiling). Works in a fresh folder under /tmp.
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/fileio.h"
 #include "engine/index.h"
 #include "engine/pool.h"
 
@@ -52,7 +56,39 @@ struct Figures {
   double build = 0;
   double step = 0;
   double seek = 0;
+  long buildReads = 0;   // file reads and writes the engine made during the build
+  long buildWrites = 0;
 };
+
+// The POSIX file system, counting the reads and writes that reach it: with
+// a small pool the build is bound by these, one system call each.
+class CountingFiles final : public engine::FileSystem {
+ public:
+  long reads = 0;
+  long writes = 0;
+  std::int16_t Open(const std::string& name, int& fd) override { return Posix().Open(name, fd); }
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    return Posix().Create(name, exclusive, fd);
+  }
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
+    ++reads;
+    return Posix().Read(fd, offset, buf, len, got);
+  }
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
+    ++writes;
+    return Posix().Write(fd, offset, buf, len);
+  }
+  std::int16_t Size(int fd, std::uint64_t& size) override { return Posix().Size(fd, size); }
+  std::int16_t Truncate(int fd, std::uint64_t size) override { return Posix().Truncate(fd, size); }
+  std::int16_t Close(int fd) override { return Posix().Close(fd); }
+  std::int16_t Remove(const std::string& name) override { return Posix().Remove(name); }
+  std::int16_t Exists(const std::string& name, bool& exists) override { return Posix().Exists(name, exists); }
+
+ private:
+  static engine::FileSystem& Posix() { return engine::PosixFiles(); }
+};
+
+CountingFiles g_counting;
 
 // One run of build, step and seek with the pool the environment asks for.
 Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& probes) {
@@ -64,6 +100,8 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
   engine::OpenIndex(h, status, "BENCH.NDX", layout, unique, expr, keylen, keytype, mode);
   if (status != 0) Fail("OpenIndex", status);
 
+  g_counting.reads = 0;
+  g_counting.writes = 0;
   auto start = Clock::now();
   for (std::size_t i = 0; i < keys.size(); ++i) {
     engine::AddKey(h, status, Text(keys[i]), static_cast<double>(i + 1));
@@ -72,6 +110,8 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
   engine::CloseIndex(h, status);
   if (status != 0) Fail("CloseIndex", status);
   f.build = SecondsSince(start);
+  f.buildReads = g_counting.reads;
+  f.buildWrites = g_counting.writes;
 
   mode = 4;
   engine::OpenIndex(h, status, "BENCH.NDX", layout, unique, expr, keylen, keytype, mode);
@@ -103,6 +143,7 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/ravel_index_bench_XXXXXX";
   if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 1;
 
+  engine::SetFiles(&g_counting);
   const std::vector<Key> keys = RandomKeys(count);
   std::mt19937_64 random(7);
   std::vector<std::size_t> probes(seeks);
@@ -135,6 +176,7 @@ int main(int argc, char** argv) {
     std::printf(
         "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
         small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
+    std::printf("             build made %ld file reads and %ld file writes\n", small.buildReads, small.buildWrites);
   }
   if (only != "small") {
     ::setenv("DBPOOL", "65536", 1);
@@ -142,6 +184,7 @@ int main(int argc, char** argv) {
     std::printf(
         "pool 64 MB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
         large.build, large.build / sort, large.build / stringSort, large.step, large.seek, large.seek / search);
+    std::printf("             build made %ld file reads and %ld file writes\n", large.buildReads, large.buildWrites);
   }
   ::unlink("BENCH.NDX");
   ::chdir("/");
