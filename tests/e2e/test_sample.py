@@ -5,7 +5,8 @@ memo files, a small reader of the dBASE III index here) and compares every
 record with the sample's customer list; checks that the working copy in
 <build>/sample (where tools/run starts ravel, and which may have been changed
 since) holds the same files; then starts ravel on a copy of the sample in a
-pseudo-terminal and checks that it opens without any error on row 25.
+pseudo-terminal and checks that it opens without any error on row 25, and
+that its editor shows the sample's help file and saves it back unchanged.
 """
 
 import os
@@ -181,6 +182,30 @@ def check_ravel_opens_the_sample():
     print("ok ravel opens the sample")
 
 
+def check_help_file_in_the_editor():
+    with tempfile.TemporaryDirectory() as folder:
+        for name in sample_files(DIST):
+            shutil.copy(os.path.join(DIST, name), folder)
+        with term.Terminal([term.program("ravel")], cwd=folder) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F1")
+            t.wait_text(" Add New Record ")
+            t.key("Left", "Left")  # Record, Quit, Help
+            t.wait_text(" Help Using RAVEL ")
+            t.key("Down", "Enter")
+            t.wait_text("Editing: CUSTOMER.HLP", row=1)
+            assert "HELP FOR THE SAMPLE CUSTOMER DATABASE" in t.row(2), t.dump()
+            assert "LAST        character   15     last name (the index key)" in t.row(14), t.dump()
+            t.key("F1")
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F10")
+            assert t.wait_exit() == 0
+        with open(os.path.join(folder, "CUSTOMER.HLP"), "rb") as a, \
+                open(os.path.join(DIST, "CUSTOMER.HLP"), "rb") as b:
+            assert a.read() == b.read()
+    print("ok the help file in the editor")
+
+
 def main():
     check_distribution()
     check_data_file(DIST)
@@ -188,6 +213,7 @@ def main():
     check_companion_files(DIST)
     check_working_copy()
     check_ravel_opens_the_sample()
+    check_help_file_in_the_editor()
     return 0
 
 
