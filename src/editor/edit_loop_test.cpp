@@ -476,6 +476,41 @@ TEST_F(EditLoopTest, RandomKeysNeverBreakTheBuffer) {
   }
 }
 
+TEST_F(EditLoopTest, AHeldScrollBarArrowMovesTheTargetALineAtATime) {
+  for (int i = 1; i <= 105; ++i) text_[i] = "line " + std::to_string(i);
+  platform::headless.mouse_present = true;
+  // On the track at row 12 (line 55), then held on the up arrow twice.
+  platform::headless.mouse_events.push_back({true, false, 80, 12});
+  platform::headless.mouse_events.push_back({true, false, 80, 1});
+  platform::headless.mouse_events.push_back({true, false, 80, 1});
+  platform::headless.mouse_events.push_back({false, false, 80, 1});
+  editor::EditorWindow w;
+  editor::InitEditorWindow(w);
+  editor::EditLoop(w, "T", text_, exit_keys_, 0);
+  EXPECT_EQ(TextAt(24, 4, 12), "Row 53 Col 1");
+  EXPECT_EQ(TextAt(2, 2, 7), "line 53");
+}
+
+TEST_F(EditLoopTest, AShorterStatusLeavesTheBorderWhole) {
+  std::vector<std::string> lines(12, "x");
+  for (int i = 0; i < 9; ++i) platform::ScriptKey(keys::kDown);
+  platform::ScriptKey(keys::kUp);
+  Run(lines);
+  EXPECT_EQ(TextAt(24, 3, 15), "\xB5Row 9 Col 1\xC6\xCD\xCD");
+}
+
+TEST_F(EditLoopTest, TheCursorShowsTheMode) {
+  Run({"abc"});
+  EXPECT_EQ(platform::screen.cursor.start, 6);
+  EXPECT_EQ(platform::screen.cursor.stop, 7);
+  SetUp();
+  platform::ScriptKey(keys::kIns);
+  Run({"abc"});
+  EXPECT_EQ(platform::screen.cursor.start, 4);
+  EXPECT_EQ(platform::screen.cursor.stop, 7);
+  EXPECT_TRUE(platform::screen.cursor.visible);
+}
+
 // ---- merge codes ------------------------------------------------------------
 
 int FakePick(int request, std::string& picked) {
