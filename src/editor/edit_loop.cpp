@@ -32,7 +32,7 @@ using namespace core;
 constexpr int kTrackRows = 21;            // the scroll bar's track
 constexpr std::uint8_t kUpArrow = 24, kDownArrow = 25, kTrack = 176, kThumb = 178;
 constexpr int kThumbAttribute = 8;
-constexpr int kArrowStepMs = 10;          // a held scroll-bar arrow moves a line this often
+constexpr int kArrowStepMs = 10;          // the drag looks at the mouse this often; an arrow moves a line
 constexpr int kBorderRepeatMs = 30;       // a held button on a border repeats this often
 
 constexpr char kCtrlT = 20, kCtrlY = 25, kCtrlN = 14;
@@ -270,17 +270,16 @@ void DragScrollBar(Editor& e, const console::InputEvent& first) {
       }
       case 2:
         target = std::max(1, target - 1);
-        platform::Current().Sleep(kArrowStepMs);
         break;
       case 3:
         target = std::min(last, target + 1);
-        platform::Current().Sleep(kArrowStepMs);
         break;
       default:
         break;
     }
     DrawThumb(e, target);
     console::Refresh();
+    platform::Current().Sleep(kArrowStepMs);
     m = console::MouseState();
   }
   if (target >= e.first_shown_line && target <= e.last_shown_line) {
