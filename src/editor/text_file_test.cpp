@@ -112,6 +112,30 @@ TEST_F(TextFileTest, EscLeavesTheFileAsItWasAndAMissingFileStartsEmpty) {
   EXPECT_EQ(platform::RowText(25).find("Pick Field"), std::string::npos);
 }
 
+TEST_F(TextFileTest, AnyBytesComeBackWithOnlyTheMarksAdded) {
+  // NUL bytes, a paragraph mark inside a line, control characters, a line
+  // of 5000 characters, lone CR and LF line ends and no final line end.
+  const std::string nul(1, '\0');
+  const std::string file = "a" + nul + "b" + M + "c\r" + std::string(5000, 'z') + "\n\x01\x1a\x7f\r\nend";
+  Write("ODD.LTR", file);
+  platform::ScriptKeys(keys::kF1);
+  editor::EditTextFile("ODD.LTR", 0, 0);
+  EXPECT_EQ(Read("ODD.LTR"), "a" + nul + "b" + M + "c" + M + "\r\n" + std::string(5000, 'z') + M + "\r\n" +
+                                 "\x01\x1a\x7f" + M + "\r\nend" + M + "\r\n");
+}
+
+TEST_F(TextFileTest, AFileTooLongToWrapIsShownUnwrappedAndKept) {
+  // 150 lines of 200 characters cannot be wrapped at 80 within 150 lines.
+  std::string file;
+  for (int i = 0; i < 150; ++i) file += std::string(200, 'q') + "\r\n";
+  Write("WIDE.COL", file);
+  platform::ScriptKeys(keys::kF1);
+  editor::EditTextFile("WIDE.COL", 80, 0);
+  std::string expected;
+  for (int i = 0; i < 150; ++i) expected += std::string(200, 'q') + M + "\r\n";
+  EXPECT_EQ(Read("WIDE.COL"), expected);
+}
+
 TEST_F(TextFileTest, LinesAfterTheHundredAndFiftiethAreKeptBehindTheText) {
   std::string file;
   for (int i = 1; i <= 160; ++i) file += "line " + std::to_string(i) + "\r\n";

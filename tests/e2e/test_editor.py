@@ -115,6 +115,20 @@ class EditorTest(unittest.TestCase):
         self.assertEqual(read(self.folder, "CUSTOMER.HLP"),
                          b"First line" + MARK + b"\r\nSecondXline" + MARK + b"\r\n")
 
+    def test_right_click_leaves_without_saving(self):
+        with ravel(self.folder) as t:
+            choose(t, 2, "Edit The Column File For The Current Database")
+            t.wait_text("Editing: CUSTOMER.COL", row=1)
+            t.type("never saved")
+            t.wait_text("Row 1 Col 12", row=24)
+            t.send("\x1b[<2;10;5M")
+            t.settle(0.1)
+            t.send("\x1b[<2;10;5m")
+            t.wait_text(MAIN_PROMPT, row=25)
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "CUSTOMER.COL")))
+
     def test_about_box_and_dos_shell(self):
         with ravel(self.folder, env={"COMSPEC": "/bin/sh"}) as t:
             t.wait_text(MAIN_PROMPT, row=25)
