@@ -170,6 +170,10 @@ std::int16_t Evaluation::Done(std::string& result) {
       break;
     }
     case kCall: {
+      if (code[pc + 1] == static_cast<char>(kSubstr)) {
+        done = Substring(machine_);
+        break;
+      }
       length += VariableLength(code, pc);
       if (pc + length > code.size()) return Corrupt();
       done = CallFunction(machine_, static_cast<std::uint8_t>(code[pc + 1]), length > 2 ? code[pc + 2] : '\0');

@@ -232,20 +232,6 @@ bool Space(Machine& m) {
   return m.PushFill(' ', static_cast<std::size_t>(count));
 }
 
-// SUBSTR(s, start, length): start below 1 counts as 1; a negative length
-// (-1 when omitted) or one past the end takes the rest.
-bool Substr(Machine& m) {
-  int length = 0;
-  int start = 0;
-  std::string_view text;
-  if (!m.PopInt(length) || !m.PopInt(start) || !m.PopText(text)) return false;
-  std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return m.Push("", 0);
-  std::size_t rest = text.size() - from;
-  std::size_t take = length < 0 || static_cast<std::size_t>(length) > rest ? rest : static_cast<std::size_t>(length);
-  return m.PushPart(text, from, take);
-}
-
 // STUFF(s, start, count, r): `count` bytes from `start` replaced by r.
 bool Stuff(Machine& m) {
   std::string_view replacement;
@@ -346,7 +332,7 @@ bool CallFunction(Machine& m, std::uint8_t code, char extra) {
     case kLtrim: return Trim(m, true, false);
     case kReplicate: return Replicate(m);
     case kSpace: return Space(m);
-    case kSubstr: return Substr(m);
+    case kSubstr: return Substring(m);
     case kStuff: return Stuff(m);
     case kLpad: return Pad(m, extra, true);
     case kRpad: return Pad(m, extra, false);

@@ -183,6 +183,22 @@ class Machine {
   std::int16_t status_ = 0;
 };
 
+// SUBSTR(s, start, length) (MID$), which every selection criterion calls,
+// so the evaluator runs it without the function dispatch: start below 1
+// counts as 1; a negative length (-1 when omitted) or one past the end
+// takes the rest.
+[[gnu::always_inline]] inline bool Substring(Machine& m) {
+  int length = 0;
+  int start = 0;
+  std::string_view text;
+  if (!m.PopInt(length) || !m.PopInt(start) || !m.PopText(text)) return false;
+  std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return m.Push("", 0);
+  std::size_t rest = text.size() - from;
+  std::size_t take = length < 0 || static_cast<std::size_t>(length) > rest ? rest : static_cast<std::size_t>(length);
+  return m.PushPart(text, from, take);
+}
+
 // Runs function `code` (the byte after instruction 25) on the machine;
 // `extra` is the byte after the code for the functions that carry one.
 bool CallFunction(Machine& machine, std::uint8_t code, char extra);
