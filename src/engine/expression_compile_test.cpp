@@ -81,6 +81,10 @@ TEST(CompileExpression, CodeOfEachConstruct) {
       {"SUBS(NAME, 2)", "FIELD.C 1,10; NUMBER 2; NUMBER -1; CALL SUBSTR; END C"},
       {"repl('ab', 3)", "TEXT \"ab\"; NUMBER 3; CALL REPLICATE; END C"},
       {"Dele()", "CALL DELETED; END L"},
+      {"RECN() + LEN (NAME)", "CALL RECNO; FIELD.C 1,10; CALL LEN; ADD; END N"},
+      {"uppe(NAME) + LTRI(CITY)", "FIELD.C 1,10; CALL UPPER; FIELD.C 11,12; CALL LTRIM; CAT; END C"},
+      {"RECO()", "CALL RECORD; END C"},
+      {"SUBST(NAME, 2, 2)", "FIELD.C 1,10; NUMBER 2; NUMBER 2; CALL SUBSTR; END C"},
       {"Deleted()", "CALL DELETED; END L"},
       {"INSTR(NAME, 'm')", "FIELD.C 1,10; TEXT \"m\"; CALL INSTR 2; END N"},
       {"INSTR(3, NAME, 'm')", "NUMBER 3; FIELD.C 1,10; TEXT \"m\"; CALL INSTR 3; END N"},
@@ -135,6 +139,12 @@ TEST(CompileExpression, MistakesGiveTheirStatus) {
   const StatusCase cases[] = {
       {"NOSUCH", 106},
       {"SUB(NAME, 2)", 106},
+      {"DAT()", 106},
+      {"STRI(3, 'x')", 106},
+      {"SUBSTRI(NAME, 2)", 106},
+      {"1.2.3", 134},
+      {"MAX(1, 2, 3)", 136},
+      {"DATE('A1', BORN, 1)", 136},
       {"LEN", 106},
       {"DATE$()", 106},
       {"TIME$ (1)", 106},
@@ -204,6 +214,15 @@ TEST(CompileExpression, KeepsThePartialCodeBeforeTheInvalidByte) {
   Compiled out = Compile("COUNT + 1 + NAME");
   EXPECT_EQ(out.status, 137);
   EXPECT_EQ(expr::Disassemble(out.code), "FIELD.N 50,5; NUMBER 1; ADD; FIELD.C 1,10; INVALID");
+}
+
+TEST(CompileExpression, NamesTakeColonsUnderscoresAndDigits) {
+  const std::vector<FieldDesc> fields = {{"CUST_NO", 'C', 1, 6, 0}, {"A:B2", 'C', 7, 2, 0}};
+  std::string code;
+  std::string type;
+  ASSERT_EQ(CompileWithFields(fields, "cust_no + a:b2", code, type), 0);
+  EXPECT_EQ(expr::Disassemble(code), "FIELD.C 1,6; FIELD.C 7,2; CAT; END C");
+  EXPECT_EQ(CompileWithFields(fields, "CUST NO", code, type), 106);
 }
 
 TEST(CompileExpression, WithoutFieldsEveryNameIsUnknown) {
