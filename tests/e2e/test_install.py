@@ -18,6 +18,8 @@ import term
 FILES = ["RAVEL.EXE", "RAVEL.INI", "RAVEL.DOC", "CREATE.EXE", "TUTORIAL.DOC",
          "CUSTOMER.DBF", "CUSTOMER.NDX", "CUSTOMER.BAK", "ORDER.FRM", "SAMPLE.LTR"]
 MESSAGE_ROW = 19  # screen row of the file lines (window row 18)
+MODES = {"RAVEL.EXE": 0o755, "CREATE.EXE": 0o750, "RAVEL.DOC": 0o644, "CUSTOMER.DBF": 0o600,
+         "SAMPLE.LTR": 0o640}
 COMPLETE = "Installation is COMPLETE!  --- Press Any Key ---"
 FAILED = "Installation FAILED!  --- Press Any Key ---"
 
@@ -28,7 +30,9 @@ def make_distribution(folder):
         data = bytes((j * (i + 3) + j // 251) & 0xFF for j in range(20000 + 997 * i))
         with open(os.path.join(folder, name), "wb") as f:
             f.write(name.encode() + b"\r\n" + data)
-    os.chmod(os.path.join(folder, "RAVEL.EXE"), 0o755)
+    # Distinct permission bits: each installed file must carry its source's.
+    for name, mode in MODES.items():
+        os.chmod(os.path.join(folder, name), mode)
 
 
 def tree(folder):
@@ -108,7 +112,10 @@ def check_complete_install(work):
         for name in FILES:
             with open(os.path.join(dist, name), "rb") as a, open(os.path.join(target, name), "rb") as b:
                 assert a.read() == b.read(), name
-        assert stat.S_IMODE(os.stat(os.path.join(target, "RAVEL.EXE")).st_mode) == 0o755
+        for name in FILES:
+            modes = [stat.S_IMODE(os.stat(os.path.join(f, name)).st_mode) for f in (dist, target)]
+            assert modes[0] == modes[1], (name, [oct(m) for m in modes])
+        assert stat.S_IMODE(os.stat(os.path.join(target, "CREATE.EXE")).st_mode) == 0o750
         t.key("Enter")
         leave(t)
 
@@ -133,6 +140,11 @@ def check_missing_file_fails(work):
     make_distribution(dist)
     os.remove(os.path.join(dist, "TUTORIAL.DOC"))
     os.makedirs(os.path.join(home, "RAVEL"))
+    # An older RAVEL.EXE in the way is replaced, its bits with it.
+    old = os.path.join(home, "RAVEL", "RAVEL.EXE")
+    with open(old, "wb") as f:
+        f.write(b"old version")
+    os.chmod(old, 0o600)
     with start(dist, home) as t:
         open_path_prompt(t)
         t.key("Enter")
@@ -142,6 +154,9 @@ def check_missing_file_fails(work):
         assert t.text(MESSAGE_ROW, 66, 7) == "FAILED!"
         installed = sorted(os.listdir(os.path.join(home, "RAVEL")))
         assert installed == sorted(FILES[:4]), installed
+        with open(os.path.join(dist, "RAVEL.EXE"), "rb") as a, open(old, "rb") as b:
+            assert a.read() == b.read()
+        assert stat.S_IMODE(os.stat(old).st_mode) == 0o755
         t.key("Enter")
         leave(t)
 
