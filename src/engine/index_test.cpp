@@ -220,6 +220,48 @@ TEST_F(IndexTest, TwentySixthAscendingKeySplitsTheRoot) {
   EXPECT_EQ(b[22], 0);
 }
 
+TEST_F(IndexTest, NodesPastThirtyTwoMegabytesWork) {
+  // A file whose only node is block 70,000 (past block 65,535, the last a
+  // 16-bit block number could name), made from a small index's header and
+  // root; 30 more keys split it (the first split makes blocks 70,001 and,
+  // for the new root, 70,002) and later nodes follow.
+  std::int16_t h = Create("small", 10);
+  for (int i = 1; i <= 20; ++i) ASSERT_EQ(Add(h, Key10(2 * i), 2 * i), kOk);
+  ASSERT_EQ(Close(h), kOk);
+  const auto& small = files_.Get("SMALL.NDX");
+  constexpr std::uint32_t kRoot = 70000;
+  for (const std::int16_t mode : {4, 0}) {
+    MemoryFiles::Bytes big(static_cast<std::size_t>(kRoot + 1) * 512, 0);
+    std::copy(small.begin(), small.begin() + 512, big.begin());
+    std::copy(small.begin() + 512, small.begin() + 1024, big.begin() + static_cast<std::ptrdiff_t>(kRoot) * 512);
+    for (int i = 0; i < 4; ++i) {
+      big[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kRoot >> (8 * i));
+      big[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((kRoot + 1) >> (8 * i));
+    }
+    files_.Put("BIG.NDX", std::move(big));
+    h = Open("big", mode);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(Walk(h).size(), 20u) << mode;
+    Entries expected;
+    for (int i = 1; i <= 20; ++i) expected.emplace_back(Key10(2 * i), 2 * i);
+    for (int n = 1; n <= 59; n += 2) {
+      ASSERT_EQ(Add(h, Key10(n), n), kOk) << mode;
+      expected.emplace_back(Key10(n), n);
+    }
+    std::sort(expected.begin(), expected.end());
+    ExpectSound(h);
+    EXPECT_EQ(SeekEntry(h, Key10(7), 0), std::make_pair(kOk, Entry{Key10(7), 7})) << mode;
+    ASSERT_EQ(Close(h), kOk);
+    const auto& b = files_.Get("BIG.NDX");
+    EXPECT_EQ(U32(b, 0), kRoot + 2) << mode;  // the root made by the first split
+    EXPECT_GT(U32(b, 4), kRoot + 3) << mode;
+    EXPECT_EQ(b.size(), U32(b, 4) * 512u) << mode;
+    h = Open("big", 4);
+    EXPECT_EQ(Walk(h), expected) << mode;
+    ASSERT_EQ(Close(h), kOk);
+  }
+}
+
 TEST_F(IndexTest, DeletingTheOnlyKeyOfTheRightmostLeafKeepsEveryOtherKeyOnce) {
   std::int16_t h = Create("r", 10);
   for (int i = 1; i <= 27; ++i) ASSERT_EQ(Add(h, Key10(i), i), kOk);  // leaves 1..13 | 14..27
