@@ -253,6 +253,15 @@ TEST_F(ProcedureTest, UnpackingRestoresAPackedFile) {
   EXPECT_EQ(IO_UnPackFile("CUT.PAK", "C:\\CUT.DOC", status), 0);
   EXPECT_EQ(status, PackStatus::kUnexpectedEnd);
 
+  // Cut in the middle: what was unpacked before the end stays in the target.
+  WriteAll(source_ / "HALF.PAK", packed.substr(0, packed.size() / 2));
+  status = PackStatus::kOk;
+  EXPECT_EQ(IO_UnPackFile("HALF.PAK", "C:\\HALF.DOC", status), 0);
+  EXPECT_EQ(status, PackStatus::kUnexpectedEnd);
+  const std::string half = ReadAll(home_ / "HALF.DOC");
+  EXPECT_GT(half.size(), 0u);
+  EXPECT_LT(half.size(), plain.size());
+  EXPECT_TRUE(plain.compare(0, half.size(), half) == 0);
 }
 
 TEST_F(ProcedureTest, FilesThatCannotBeOpenedFail) {
