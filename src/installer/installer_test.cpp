@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AttrIn;
+using testing::CharIn;
 using testing::TextIn;
 
 constexpr int kMenuTop = 7;   // screen row of the first item
@@ -85,7 +86,9 @@ TEST_F(InstallerTest, MainWindowShowsTheKeyGuideAndTheMenu) {
       {23, 4, 31, "HIGHLIGHTED CAPITOL LETTER(S)"},
       {7, 11, 79, " about Corvan software "},
       {8, 11, 48, " inFormation "},
+      {9, 11, 48, " what's New "},
       {10, 11, 48, std::string(23, '\xC4')},
+      {12, 11, 48, std::string(23, '\xC4')},
       {11, 11, 48, " Install ravel "},
       {13, 11, 48, " Exit <return to dos>"},
       {6, 10, 48, "\xC9" + std::string(23, '\xCD') + "\xBB"},
@@ -140,7 +143,16 @@ TEST_F(InstallerTest, InformationScreensReturnToTheNextItem) {
     const int heading_column = 1 + 40 - static_cast<int>(c.heading.size()) / 2;
     EXPECT_EQ(TextIn(info, 3, heading_column, c.heading.size()), c.heading);
     EXPECT_EQ(AttrIn(info, 3, heading_column), 52);
-    EXPECT_EQ(AttrIn(info, 5, 6), 49);
+    // The lines on every second row, inside the frame; the rows between them blank.
+    for (int row = 5; row <= 21; row += 2) {
+      const std::string line = TextIn(info, row, 2, 78);
+      if (line.find_first_not_of(' ') != std::string::npos) {
+        EXPECT_EQ(AttrIn(info, row, 6), 49) << row;
+      }
+      EXPECT_EQ(TextIn(info, row + 1, 2, 78), std::string(78, ' ')) << row + 1;
+      EXPECT_EQ(CharIn(info, row, 80), 0xBA) << row;
+    }
+    EXPECT_NE(TextIn(info, 5, 2, 78), std::string(78, ' '));
     EXPECT_EQ(AttrIn(info, 2, 2), 48);
     EXPECT_EQ(TextIn(info, 23, 25, 33), "--- Press Any Key to Continue ---");
     EXPECT_EQ(AttrIn(info, 23, 25), 62);
