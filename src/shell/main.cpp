@@ -24,6 +24,7 @@
 #include "records/memo_display.h"
 #include "records/move_field.h"
 #include "records/record_form.h"
+#include "selection/commands.h"
 #include "selection/pick_list.h"
 #include "shell/command_line.h"
 #include "shell/database.h"
@@ -40,6 +41,7 @@ void ResetRecordScreens() {
   records::ResetRecordState();
   records::ResetFieldEditor();
   records::ResetMemoDisplay();
+  selection::ResetSelectionScreens();
 }
 
 // F7: the calendar of the open database's first date field.
@@ -70,6 +72,9 @@ void WireSubsystems() {
   shell::SetCommand(shell::Command::kLettersSelected, printing::PrintLettersSelected);
   shell::SetCommand(shell::Command::kLetterCurrent, printing::PrintLetterCurrent);
   hooks.choose_letter = printing::ChooseLetter;
+  // The browse window, the field pick list, Add, Modify, F8 and the Select
+  // menu's commands.
+  selection::WireSelection();
 }
 
 }  // namespace
