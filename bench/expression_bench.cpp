@@ -1,9 +1,13 @@
 // The selection MID$(CITY,1,6).EQ."BOSTON".AND.AMOUNT>100, compiled once
 // and evaluated over 1,000,000 record buffers, against the same test
 // written directly in C++ in the same run. Goal: the compiled evaluation
-// within 4 times the hand-written test.
+// within 4 times the hand-written test, with no heap allocation per
+// evaluation (every allocation of the program is counted).
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +16,18 @@
 #include "engine/expression.h"
 #include "engine/fields.h"
 #include "engine/number_text.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -73,11 +89,13 @@ int main() {
   std::size_t direct_hits = 0;
   std::string result;
   result.reserve(16);
+  long allocations = 0;
   double best_compiled = 1e9;
   double best_direct = 1e9;
   for (int round = 0; round < 3; ++round) {
     compiled_hits = 0;
     direct_hits = 0;
+    long before = g_allocations.load();
     best_compiled = std::min(best_compiled, Seconds([&] {
       for (std::size_t i = 0; i < kRecords; ++i) {
         std::string_view record(records.data() + i * kRecordLength, kRecordLength);
@@ -85,6 +103,7 @@ int main() {
         compiled_hits += result.size() == 1 && result[0] == 'T';
       }
     }));
+    if (round > 0) allocations += g_allocations.load() - before;  // round 0 lets the buffers grow
     best_direct = std::min(best_direct, Seconds([&] {
       for (std::size_t i = 0; i < kRecords; ++i)
         direct_hits += HandWritten(std::string_view(records.data() + i * kRecordLength, kRecordLength));
@@ -99,5 +118,7 @@ int main() {
   std::printf("compiled selection %.1f ns per record\n", best_compiled * 1e9 / kRecords);
   std::printf("hand-written test  %.1f ns per record\n", best_direct * 1e9 / kRecords);
   std::printf("ratio              %.2f (goal: at most 4) %s\n", ratio, ratio <= 4 ? "met" : "MISSED");
+  std::printf("allocations        %ld in %zu evaluations after the first round (goal: 0) %s\n", allocations,
+              2 * kRecords, allocations == 0 ? "met" : "MISSED");
   return 0;
 }
