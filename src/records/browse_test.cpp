@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "records/add_modify.h"
+#include "shell/prompt.h"
 #include "selection/test_support.h"
 
 namespace records {
@@ -136,6 +137,22 @@ TEST_F(BrowseTest, AMarkedRecordShowsDeletedWhileItIsHighlighted) {
   Press(kDown);
   EXPECT_EQ(platform::TextAt(25, 36, 8), "        ");
   Press(kUp);
+  EXPECT_EQ(platform::TextAt(25, 36, 7), "DELETED");
+}
+
+TEST_F(BrowseTest, AMessageWaitingOnRowTwentyFiveIsNotCutByTheMark) {
+  OpenDatabase(kFields, {Rec("A", "MA", ""), Rec("B", "MA", "")}, "NAME");
+  OpenWindow();
+  HighlightRow();
+  ASSERT_TRUE(ToggleDeletion());
+  shell::ShowError(124);
+  const std::string message = platform::TextAt(25, 1, 80);
+  UnhighlightRow();
+  HighlightRow();
+  EXPECT_EQ(platform::TextAt(25, 1, 80), message);
+  shell::state.message_pending = false;
+  UnhighlightRow();
+  HighlightRow();
   EXPECT_EQ(platform::TextAt(25, 36, 7), "DELETED");
 }
 

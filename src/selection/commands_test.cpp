@@ -110,5 +110,21 @@ TEST_F(CommandsTest, EscapeInTheFieldListKeepsThePullDownOpen) {
   EXPECT_EQ(TextOf(probe.seen.back(), 5, 1, 8), "ADAMS   ");
 }
 
+TEST_F(CommandsTest, SpecificRecordOnAnEmptyDatabaseAsksForNoField) {
+  CloseFiles();
+  files.Remove("TEST.DBF");
+  files.Remove("TEST.NDX");
+  OpenDatabase(kFields, {}, "NAME", true);
+  CloseFiles();
+  shell::ResetState();
+  Keys(K(keys::kF1) + K(keys::kRight) + K(keys::kDown) + "\r" + K(keys::kF10));
+  EXPECT_EQ(shell::RunProgram("TEST"), 0);
+  // Straight back on the main screen: no list, no menu, no error.
+  const platform::Screen& last = probe.seen.back();
+  EXPECT_EQ(TextOf(last, 25, 1, 16), "Press F1 - Menu.");
+  EXPECT_EQ(TextOf(last, 4, 13, 17), std::string(17, '\xcd'));
+  EXPECT_EQ(TextOf(last, 10, 34, 12), std::string(12, ' '));
+}
+
 }  // namespace
 }  // namespace selection
