@@ -347,7 +347,9 @@ void AddNewRecord() {
 }
 
 void ModifyRecord() {
-  if (IsBlank(record.buffer)) {
+  // Without a highlighted row the buffer may still hold a record that left
+  // the window; there is no record number to write it back to.
+  if (IsBlank(record.buffer) || CurrentRow().recno == 0) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return;
   }

@@ -29,7 +29,8 @@ void ResetAddModify();
 void AddNewRecord();
 
 // Record > Modify Record: the current record on the form in modify mode;
-// Save rewrites it. A blank current record is refused with prompt mode 13.
+// Save rewrites it. A blank current record is refused with prompt mode 13,
+// and so is one that no browse row holds (an empty window).
 void ModifyRecord();
 
 // F8 and Record > Delete Record: flips the current browse row's deletion

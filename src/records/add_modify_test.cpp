@@ -47,6 +47,8 @@ class AddModifyTest : public DatabaseTest {
     HighlightRow();
   }
 
+  static bool IsBlankRecord() { return record.buffer.find_first_not_of(' ') == std::string::npos; }
+
   static std::vector<std::string> IndexKeys() {
     std::vector<std::string> keys;
     for (const selection::testing::IndexEntry& e : ReadIndex()) keys.push_back(e.key);
@@ -171,6 +173,22 @@ TEST_F(AddModifyTest, BlankRecordsAreRefused) {
   ModifyRecord();
   EXPECT_TRUE(probe.seen.empty());  // the form did not open
   EXPECT_EQ(platform::TextAt(25, 1, 33), "ERROR: Blank Records Not Allowed.");
+}
+
+TEST_F(AddModifyTest, ModifyWithAnEmptyWindowWritesNothing) {
+  Open(true);
+  // A selection that matches nothing empties the window; the buffer still
+  // holds the record highlighted before.
+  std::string type;
+  engine::CompileExpression(shell::state.data_handle, shell::state.status, "MID$(STATE,1,2).EQ.\"TX\"",
+                            selection::state.code, type);
+  records::OpenBrowse();
+  ASSERT_FALSE(IsBlankRecord());
+  Keys("NEW" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(shell::state.record_count, 3);
+  EXPECT_EQ(platform::headless.keys.size(), 4u);  // the form never opened
+  ExpectIndexAgrees();
 }
 
 TEST_F(AddModifyTest, CopyLastRecordTakesTheFilesLastRecordThenTheOneJustAdded) {
