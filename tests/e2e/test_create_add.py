@@ -1,0 +1,49 @@
+"""create and ravel together, end to end: a database made by create (one
+field of each type and an index) is opened by ravel, a record is added on
+the record form, and after F10 the data and index files read back with
+python3-dbfread and a reader of the index."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import dbfread
+
+import term
+from test_sample import read_index
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        done = subprocess.run([term.program("create"), "club", "NAME,C,20", "AMOUNT,N,10,2", "BORN,D",
+                               "MEMBER,L", "NOTES,M", "--key", "NAME"], cwd=folder, capture_output=True,
+                              timeout=10)
+        assert done.returncode == 0, done
+        with term.Terminal([term.program("ravel"), "club"], cwd=folder) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F1")
+            t.wait_text(" Add New Record ")
+            t.key("Enter")
+            t.wait_text("NAME")
+            for value in ("Ada Lovelace", "1234.5", "063095", "y"):
+                t.type(value)
+                t.key("Enter")
+            t.settle(0.3)
+            t.key("F1")
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F10")
+            assert t.wait_exit() == 0, t.dump()
+        records = list(dbfread.DBF(os.path.join(folder, "CLUB.DBF")))
+        assert len(records) == 1, records
+        record = records[0]
+        assert (record["NAME"], record["AMOUNT"], record["BORN"].isoformat(), record["MEMBER"]) == \
+            ("Ada Lovelace", 1234.5, "1995-06-30", True), record
+        expression, key_length, entries = read_index(os.path.join(folder, "CLUB.NDX"))
+        assert (expression, key_length, entries) == ("NAME", 20, [("Ada Lovelace".ljust(20), 1)]), entries
+        print("ok a record added by ravel to a database made by create")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
