@@ -174,6 +174,19 @@ TEST_F(CriteriaTest, OrJoinSelectsEitherCondition) {
   EXPECT_EQ(RowRecords(), (std::vector<double>{2, 1}));
 }
 
+TEST_F(CriteriaTest, EscapeInTheCombineListKeepsTheChoiceMadeBefore) {
+  // No choice made yet in the run: the condition is the last one.
+  Keys(Down(1) + "\r\rMA\r" + std::string(keys::kEsc));
+  ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect));
+  EXPECT_EQ(state.expression, "MID$(STATE,1,2).EQ.\"MA\"");
+  EXPECT_TRUE(state.combine_choice.empty());
+  // After .OR. was chosen, Esc joins with .OR. again.
+  Keys("\r\rSMI\r" + Down(2) + "\r" + Down(1) + "\r\rNY\r" + std::string(keys::kEsc) + Down(1) + "\r\rCA\r\r");
+  ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect));
+  EXPECT_EQ(state.expression,
+            "MID$(NAME,1,3).EQ.\"SMI\".OR.MID$(STATE,1,2).EQ.\"NY\".OR.MID$(CITY,1,2).EQ.\"CA\"");
+}
+
 TEST_F(CriteriaTest, EscapeInTheSecondOperatorListKeepsTheChain) {
   // STATE = MA, .AND.; CITY: Esc in the operator list; CITY again: <> BOSTON.
   Keys(Down(1) + "\r\rMA\r" + Down(1) + "\r" + Down(1) + "\r" + std::string(keys::kEsc) + "\r" +
