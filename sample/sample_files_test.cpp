@@ -19,7 +19,7 @@ TEST(EditorTextTest, EveryLineEndsWithTheParagraphMark) {
 }
 
 TEST(DefaultSettingsTest, TwentyBytesOfLittleEndianWords) {
-  const std::string expected("\0\0\0\0\0\0\0\0" "\x50\0" "\x03\0" "\x19\0" "\x02\0" "\x50\0" "\0\0", 20);
+  const std::string expected("\0\0\0\0\0\0\0\0" "\x50\0" "\x03\0" "\x18\0" "\x02\0" "\x50\0" "\0\0", 20);
   EXPECT_EQ(DefaultSettings(), expected);
 }
 
