@@ -5,8 +5,8 @@ memo files, a small reader of the dBASE III index here) and compares every
 record with the sample's customer list; checks that the working copy in
 <build>/sample (where tools/run starts ravel, and which may have been changed
 since) holds the same files; then starts ravel on a copy of the sample in a
-pseudo-terminal and checks that it opens without any error on row 25, and
-that its editor shows the sample's help file and saves it back unchanged.
+pseudo-terminal and checks that it opens without any error on row 25, shows
+a customer's notes from the memo file, and that its editor shows the sample's help file and saves it back unchanged.
 """
 
 import os
@@ -176,6 +176,13 @@ def check_ravel_opens_the_sample():
             # the program wrote.
             assert b"ERROR" not in t.raw and b"currupt" not in t.raw, t.raw
             assert t.contains(" Record "), t.dump()
+            # The third customer in index order, Lisa Allen, has notes in the memo file.
+            t.key("Down", "Down", "Enter")
+            t.wait_text("DISPLAY RECORD", row=1)
+            t.wait_text("NOTES     :Account opened by phone. Ask for the purchasing office.")
+            assert "LAST      :Allen" in t.dump(), t.dump()
+            t.key("Esc")
+            t.wait_text("Press F1 - Menu.", row=25)
             t.key("F10")
             assert t.wait_exit() == 0
             assert t.restored()
