@@ -2,7 +2,8 @@
 database (written by python3-dbf, indexed on LAST) with RAVEL_PRINTER naming
 a file. The letter chooser (Letters > Current Letter) lists the *.LTR files
 and takes SALES.LTR; Letters > Letter(s) Selected Records must then leave one
-letter per customer, in index order, in the printer's file: field codes, a
+letter per customer, in index order, in the printer's file -- for every
+customer, and for those of one city picked with Select > Specific Record: field codes, a
 date field through the engine's DATE function, today's date, the left
 margin of RAVEL.INI, the line cut (80 - 5 - 2 = 73 characters) and a form
 feed after each letter. Without any *.LTR file the chooser shows its SORRY
@@ -161,6 +162,10 @@ class LettersTest(unittest.TestCase):
     def test_letters_for_every_customer_in_index_order(self):
         printed, before, after = self.print_letters()
         self.assertIn(printed, {expected_letters(before), expected_letters(after)})
+
+    def test_letters_for_the_customers_selected_by_city(self):
+        printed, before, after = self.print_letters("BOSTON")
+        self.assertIn(printed, {expected_letters(before, "BOSTON"), expected_letters(after, "BOSTON")})
 
     def test_no_letter_file_shows_the_sorry_box(self):
         with self.ravel() as t:
