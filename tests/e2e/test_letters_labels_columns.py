@@ -4,7 +4,8 @@ with RAVEL_PRINTER naming a file and RAVEL.INI setting a left margin of 3,
 two columns of width 12 and spacing 2. Print > Mailing List/Labels prints
 the built-in three-line address of every customer in index order, or the
 merged lines of CUSTOMER.LBL when it exists, each label followed by three
-empty lines; Print > Record(s) Columns prints the body of CUSTOMER.COL two
+empty lines, and Print > Mailing Label... the label of the highlighted
+customer; Print > Record(s) Columns prints the body of CUSTOMER.COL two
 records across under its dated header line and above its trailer; without
 a column file it prints nothing at all."""
 
@@ -122,6 +123,14 @@ class LabelsAndColumnsTest(unittest.TestCase):
                 expected += b" " * MARGIN + line.encode() + b"\xff\r\n"
             expected += b"\r\n\r\n\r\n"
         printed = self.print_menu_item(2, " Mailing List/Labels ", lambda: len(read(self.output)) >= len(expected))
+        self.assertEqual(printed, expected)
+
+    def test_mailing_label_of_the_highlighted_customer(self):
+        first, last, _company, address, city, state, zip_code = BY_LAST[0]
+        expected = (b" " * MARGIN + ("%s %s" % (first, last)).encode() + b"\r\n" +
+                    b" " * MARGIN + address.ljust(12).encode() + b"\r\n" +
+                    b" " * MARGIN + ("%s, %s %s" % (city, state, zip_code)).encode() + b"\r\n")
+        printed = self.print_menu_item(3, " Mailing Label...    ", lambda: len(read(self.output)) >= len(expected))
         self.assertEqual(printed, expected)
 
     def test_column_report_two_across(self):
