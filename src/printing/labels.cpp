@@ -7,6 +7,7 @@
 #include "printing/merge.h"
 #include "printing/printer_job.h"
 #include "printing/text_file.h"
+#include "records/browse.h"
 #include "records/field_table.h"
 #include "selection/selection.h"
 #include "shell/database.h"
@@ -34,6 +35,14 @@ std::vector<std::string> BuiltInLabel(std::vector<std::string> values) {
 // An empty browse row leaves no record behind: the buffer is empty or the
 // blank record of an empty file.
 bool HoldsNoRecord(const std::string& record) { return record.find_first_not_of(' ') == std::string::npos; }
+
+// Whether the highlighted browse row shows a record: after a selection that
+// matched nothing the buffer still holds the record highlighted before.
+bool CursorRowHoldsRecord() {
+  const int cursor = records::browse.cursor;
+  if (cursor < 1 || cursor > records::kBrowseRows) return false;
+  return records::browse.rows[static_cast<std::size_t>(cursor)].recno >= 1;
+}
 
 }  // namespace
 
@@ -84,8 +93,10 @@ void PrintMailingList() {
 }
 
 void PrintMailingLabel() {
-  StartJob(shell::Command::kMailingLabel);
-  if (records::LoadValues()) PrintLabel(records::record.buffer);
+  if (CursorRowHoldsRecord()) {
+    StartJob(shell::Command::kMailingLabel);
+    if (records::LoadValues()) PrintLabel(records::record.buffer);
+  }
   EndPrintJob();
 }
 

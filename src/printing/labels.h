@@ -34,7 +34,8 @@ void PrintLabel(const std::string& record);
 void PrintMailingList();
 
 // Print > Mailing Label...: loads the current record's values and prints
-// its label, with no printer check besides the label's own.
+// its label, with no printer check besides the label's own. Nothing when
+// the highlighted browse row shows no record.
 void PrintMailingLabel();
 
 }  // namespace printing

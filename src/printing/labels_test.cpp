@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printing/layout_test_support.h"
+#include "records/browse.h"
 #include "records/field_table.h"
 #include "shell/state.h"
 
@@ -19,9 +20,15 @@ const std::string kThreeEmpty = "\r\n\r\n\r\n";
 
 class LabelsTest : public testing::LayoutTest {
  protected:
+  // Two customers, JOHN SMITH highlighted on the first browse row.
   void OpenAddresses() {
     OpenDatabase(testing::kAddressFields, {Address("JOHN", "SMITH", "12 MAIN ST", "BOSTON", "MA", "02101"),
                                            Address("MARY", "JONES", "5 PARK RD", "SALEM", "MA", "01970")});
+    HighlightFirstRow();
+  }
+  static void HighlightFirstRow() {
+    records::browse.rows[1] = {records::record.buffer, 1.0, ""};
+    records::browse.filled = 1;
   }
 };
 
@@ -67,6 +74,7 @@ TEST_F(LabelsTest, BuiltInLayoutFollowsTheColumnOrder) {
 
 TEST_F(LabelsTest, BuiltInLayoutOfAThreeColumnDatabase) {
   OpenDatabase({{"A", 'C', 3, 0}, {"B", 'C', 3, 0}, {"C", 'C', 3, 0}}, {"aa bb cc "});
+  HighlightFirstRow();
   PrintMailingLabel();
   EXPECT_EQ(Printed(), "aa bb\r\n\r\n,  \r\n");
 }
@@ -106,6 +114,14 @@ TEST_F(LabelsTest, EscapeEndsTheMailingListAfterTheCurrentLabel) {
 
 TEST_F(LabelsTest, NoRecordUnderTheCursorPrintsNothing) {
   OpenDatabase(testing::kAddressFields, {});
+  PrintMailingLabel();
+  EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(scripted.checks, 0);
+}
+
+TEST_F(LabelsTest, EmptyBrowseRowPrintsNothingThoughTheBufferHoldsTheLastRecord) {
+  OpenAddresses();
+  records::ResetBrowse();  // a selection that matched nothing
   PrintMailingLabel();
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(scripted.checks, 0);
