@@ -157,7 +157,7 @@ std::string DefaultSettings() {
   std::string record(20, '\0');  // bytes 0-7 are reserved and stay zero
   Put16(record, 8, 80);   // printer width
   Put16(record, 10, 3);   // total columns
-  Put16(record, 12, 24);  // column width
+  Put16(record, 12, 25);  // column width
   Put16(record, 14, 2);   // column spacing
   Put16(record, 16, 80);  // word wrap
   Put16(record, 18, 0);   // left margin

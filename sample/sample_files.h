@@ -18,9 +18,7 @@ namespace sample {
 std::string EditorText(const std::string& text);
 
 // The 20-byte settings record of RAVEL.INI: printer width 80, left margin
-// 0, 3 columns 24 wide with 2 blanks after each, word wrap at 80. The
-// column report writes the spacing after the last column too, so three
-// columns take 3 x (24 + 2) = 78 characters and a row fits a line of 80.
+// 0, 3 columns 25 wide with 2 blanks between them, word wrap at 80.
 std::string DefaultSettings();
 
 // Writes CUSTOMER.DBF (and .DBT) with `customers`, the index CUSTOMER.NDX

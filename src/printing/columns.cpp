@@ -68,6 +68,16 @@ void ReadTemplate(ColumnReport& report, const std::string& record, std::vector<s
   }
 }
 
+// The spacing after a row's last column, as far as it fits on the line: it
+// separates nothing, and with three columns of 25 and a spacing of 2 on an
+// 80-column printer it would otherwise spill over and put a line of two
+// blanks after every printed line.
+void PrintSpacingAtRowEnd(int count) {
+  const Channel& channel = TheChannel();
+  const int room = std::max(channel.width - (channel.column - 1), 0);
+  PrintItem(Blanks(std::min(count, room)));
+}
+
 void PrintRow(ColumnReport& report) {
   for (int r = 0; r < report.body_lines; ++r) {
     for (int s = 0; s < report.filled; ++s) {
@@ -77,7 +87,11 @@ void PrintRow(ColumnReport& report) {
       text = text.substr(0, static_cast<std::size_t>(report.width));
       PrintItem(text);
       PrintItem(Blanks(report.width - static_cast<int>(text.size())));
-      PrintItem(Blanks(report.spacing));
+      if (s + 1 < report.filled) {
+        PrintItem(Blanks(report.spacing));
+      } else {
+        PrintSpacingAtRowEnd(report.spacing);
+      }
     }
     PrintLineEnd();
   }

@@ -127,6 +127,17 @@ TEST_F(ColumnsTest, LinesLongerThanTheColumnAreCut) {
   EXPECT_EQ(Printed(), "ANN-ADAMS-BOSTON      DAN-DAVIS-BOSTON      GIL-GRAY-BOSTON       \r\n\r\n");
 }
 
+TEST_F(ColumnsTest, SpacingAfterTheLastColumnNeverStartsALineOfItsOwn) {
+  WriteLines("TEST.COL", {"*#LAST#*"});
+  shell::settings.total_columns = 3;
+  shell::settings.column_width = 25;
+  shell::settings.left_margin = 0;
+  Select("MID$(CITY,1,6).EQ.\"BOSTON\"");
+  PrintColumns();
+  // 3 x (25 + 2) is 81: the last column keeps the one blank that fits.
+  EXPECT_EQ(Printed(), Fit("ADAMS", 25) + "  " + Fit("DAVIS", 25) + "  " + Fit("GRAY", 25) + " \r\n\r\n");
+}
+
 TEST_F(ColumnsTest, RowWiderThanThePrinterIsBrokenWhereAnItemNoLongerFits) {
   WriteLines("TEST.COL", {"*#LAST#*"});
   shell::settings.total_columns = 4;

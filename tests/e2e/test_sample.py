@@ -123,7 +123,7 @@ def check_companion_files(folder):
             open(os.path.join(folder, "CUSTOMER.BAK"), "rb") as b:
         assert a.read() == b.read()
     with open(os.path.join(folder, "RAVEL.INI"), "rb") as f:
-        assert struct.unpack("<10h", f.read()) == (0, 0, 0, 0, 80, 3, 24, 2, 80, 0)
+        assert struct.unpack("<10h", f.read()) == (0, 0, 0, 0, 80, 3, 25, 2, 80, 0)
     field_names = {f[0] for f in FIELDS}
     for name in EDITOR_FILES:
         with open(os.path.join(folder, name), "rb") as f:

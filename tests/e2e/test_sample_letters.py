@@ -83,10 +83,11 @@ def check_columns(folder):
     lines = text.split(b"\r\n")
     assert lines[0].startswith(b"CUSTOMER ADDRESS LIST ") and lines[0].endswith(MARK), lines[0]
     assert lines[1] == MARK, lines[1]
-    column = 24 + 2
-    assert lines[2] == b"".join(n.ljust(column) for n in (b"Kathleen Alexander", b"Ashley Allen", b"Lisa Allen"))
-    assert lines[5] == b"".join(n.ljust(column) for n in (b"(714) 555-8895", b"(816) 555-6572",
-                                                         b"(568) 555-6942"))
+    # Three columns of 25 and a spacing of 2: the last keeps the one blank that fits in 80.
+    def row(names):
+        return names[0].ljust(27) + names[1].ljust(27) + names[2].ljust(26)
+    assert lines[2] == row((b"Kathleen Alexander", b"Ashley Allen", b"Lisa Allen")), lines[2]
+    assert lines[5] == row((b"(714) 555-8895", b"(816) 555-6572", b"(568) 555-6942")), lines[5]
     assert lines[6] == b"", lines[6]
     # 200 customers: 66 full rows and one of 2, 5 lines each, between heading and end.
     assert len(lines) == 2 + 67 * 5 + 2, len(lines)
