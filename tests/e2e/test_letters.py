@@ -12,14 +12,11 @@ box, and Letter Current Record without a current letter prints nothing."""
 import calendar
 import datetime
 import os
-import struct
 import sys
 import tempfile
 import unittest
 
-import dbf
-
-import term
+import dbtools
 
 MARK = b"\xff"
 MARGIN = 5
@@ -33,11 +30,6 @@ CUSTOMERS = [
     ("ED", "YOUNG", "LYNN", datetime.date(1985, 3, 1)),
 ]
 
-# Today's long date keeps the old spelling of February; the engine's DATE
-# function writes it out properly.
-MONTHS = ["January", "Febuary", "March", "April", "May", "June", "July", "August", "September",
-          "October", "November", "December"]
-
 LETTER = [
     b"*#@DATE#*",
     b"",
@@ -48,40 +40,16 @@ LETTER = [
 ]
 
 
-def write_index(path, expression, keys):
-    """A dBASE III index of character keys in one leaf: (key, recno) pairs."""
-    key_length = max(len(k) for k, _ in keys)
-    entry_size = (key_length + 8 + 3) // 4 * 4
-    header = struct.pack("<IIIHHHHH", 1, 2, 0, key_length, 509 // entry_size, 0, entry_size, 0)
-    header += b"\x00\x00" + expression.encode("ascii") + b"\x00"
-    node = struct.pack("<I", len(keys))
-    for key, recno in sorted(keys):
-        entry = struct.pack("<II", 0, recno) + key.ljust(key_length).encode("ascii")
-        node += entry.ljust(entry_size, b"\x00")
-    with open(path, "wb") as f:
-        f.write(header.ljust(512, b"\x00") + node.ljust(512, b"\x00"))
-
-
 def make_database(folder):
-    table = dbf.Table(os.path.join(folder, "CUSTOMER.DBF"),
-                      "FIRST C(10); LAST C(10); CITY C(10); BORN D", dbf_type="db3")
-    table.open(dbf.READ_WRITE)
-    for customer in CUSTOMERS:
-        table.append(customer)
-    table.close()
-    write_index(os.path.join(folder, "CUSTOMER.NDX"), "LAST",
-                [(last.ljust(10), n + 1) for n, (_, last, _, _) in enumerate(CUSTOMERS)])
-    # RAVEL.INI: reserved words, printer width 80, columns, widths, spacing,
-    # word wrap, left margin 5.
-    with open(os.path.join(folder, "RAVEL.INI"), "wb") as f:
-        f.write(struct.pack("<4h6h", 0, 0, 0, 0, WIDTH, 1, 10, 1, 0, MARGIN))
-
-
-def long_date(day):
-    return "%s %d, %d" % (MONTHS[day.month - 1], day.day, day.year)
+    dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"), "FIRST C(10); LAST C(10); CITY C(10); BORN D",
+                        CUSTOMERS)
+    dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "LAST",
+                        [(last.ljust(10), n + 1) for n, (_, last, _, _) in enumerate(CUSTOMERS)])
+    dbtools.write_settings(folder, width=WIDTH, margin=MARGIN)
 
 
 def engine_date(day):
+    """A date as the engine's DATE function writes it, February spelled properly."""
     return "%s %d, %d" % (calendar.month_name[day.month], day.day, day.year)
 
 
@@ -89,20 +57,13 @@ def expected_letters(today, city=None):
     """The letters of the customers of `city` (all when None) by LAST."""
     out = b""
     for first, last, town, born in sorted((c for c in CUSTOMERS if city in (None, c[2])), key=lambda c: c[1]):
-        lines = [long_date(today).encode(), b"", b"Dear %s %s," % (first.encode(), last.encode()),
+        lines = [dbtools.long_date(today).encode(), b"", b"Dear %s %s," % (first.encode(), last.encode()),
                  b"you were born on " + engine_date(born).encode() + b" " * 10 + b"in " + town.encode() + b".",
                  b"x" * 100, b"Regards"]
         for line in lines:
             out += b" " * MARGIN + (line + MARK)[:WIDTH - MARGIN - 2] + b"\r\n"
         out += b"\f\r\n"
     return out
-
-
-def read(path):
-    if not os.path.exists(path):
-        return b""
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class LettersTest(unittest.TestCase):
@@ -116,7 +77,7 @@ class LettersTest(unittest.TestCase):
         self.dir.cleanup()
 
     def ravel(self):
-        return term.Terminal([term.program("ravel")], cwd=self.folder, env={"RAVEL_PRINTER": self.output})
+        return dbtools.ravel(self.folder, RAVEL_PRINTER=self.output)
 
     def open_letters_menu(self, t, item_text):
         t.key("F1", "Right", "Right", "Right")
@@ -152,12 +113,12 @@ class LettersTest(unittest.TestCase):
             t.key("Enter")
             t.wait_text(" Current Letter <SALES.LTR>    ", row=3)
             t.key("Down", "Enter")
-            t.wait(lambda: read(self.output).count(b"\f") == count, timeout=20, what="%d letters" % count)
+            t.wait(lambda: dbtools.read_bytes(self.output).count(b"\f") == count, timeout=20, what="%d letters" % count)
             t.wait_text("Press F1 - Menu.", row=25)
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
         after = datetime.date.today()
-        return read(self.output), before, after
+        return dbtools.read_bytes(self.output), before, after
 
     def test_letters_for_every_customer_in_index_order(self):
         printed, before, after = self.print_letters()
@@ -182,7 +143,7 @@ class LettersTest(unittest.TestCase):
             t.wait(lambda: "No Current Letter" not in t.row(11), what="the box to close")
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
-        self.assertEqual(read(self.output), b"")
+        self.assertEqual(dbtools.read_bytes(self.output), b"")
 
 
 if __name__ == "__main__":

@@ -12,9 +12,7 @@ import sys
 import tempfile
 import unittest
 
-import dbf
-
-import term
+import dbtools
 
 BUILD = os.environ.get("RAVEL_BUILD_DIR", "build")
 SAMPLE = os.path.join(BUILD, "sample")
@@ -22,33 +20,16 @@ SAMPLE_FILES = ["CUSTOMER.DBF", "CUSTOMER.DBT", "CUSTOMER.NDX", "RAVEL.INI"]
 END_LINE = b"-----------End Of Report----------"
 
 
-def write_index(path, expression, keys):
-    """A dBASE III index of character keys in one leaf: (key, recno) pairs."""
-    key_length = max(len(k) for k, _ in keys)
-    entry_size = (key_length + 8 + 3) // 4 * 4
-    header = struct.pack("<IIIHHHHH", 1, 2, 0, key_length, 509 // entry_size, 0, entry_size, 0)
-    header += b"\x00\x00" + expression.encode("ascii") + b"\x00"
-    node = struct.pack("<I", len(keys))
-    for key, recno in sorted(keys):
-        entry = struct.pack("<II", 0, recno) + key.ljust(key_length).encode("ascii")
-        node += entry.ljust(entry_size, b"\x00")
-    with open(path, "wb") as f:
-        f.write(header.ljust(512, b"\x00") + node.ljust(512, b"\x00"))
-
-
 def make_database(folder):
     """Twelve customers indexed on LAST: the stand-in for the sample."""
     names = [("ANN", "MILLER"), ("BOB", "ADAMS"), ("CY", "JONES"), ("DI", "BAKER"), ("ED", "YOUNG"),
              ("FAY", "CLARK"), ("GUS", "HILL"), ("HAL", "KING"), ("IDA", "LEWIS"), ("JO", "MOORE"),
              ("KIM", "NASH"), ("LEE", "OWENS")]
-    table = dbf.Table(os.path.join(folder, "CUSTOMER.DBF"),
-                      "FIRST C(15); LAST C(15); CITY C(20); AMOUNT N(10,2)", dbf_type="db3")
-    table.open(dbf.READ_WRITE)
-    for n, (first, last) in enumerate(names):
-        table.append((first, last, "SPRINGFIELD", 10.5 * n))
-    table.close()
-    write_index(os.path.join(folder, "CUSTOMER.NDX"), "LAST",
-                [(last.ljust(15), n + 1) for n, (_, last) in enumerate(names)])
+    dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"),
+                        "FIRST C(15); LAST C(15); CITY C(20); AMOUNT N(10,2)",
+                        [(first, last, "SPRINGFIELD", 10.5 * n) for n, (first, last) in enumerate(names)])
+    dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "LAST",
+                        [(last.ljust(15), n + 1) for n, (_, last) in enumerate(names)])
 
 
 def prepare(folder):
@@ -132,14 +113,7 @@ def expected_report(folder, width):
 
 
 def ravel(folder, printer, **env):
-    return term.Terminal([term.program("ravel")], cwd=folder, env={"RAVEL_PRINTER": printer, **env})
-
-
-def read(path):
-    if not os.path.exists(path):
-        return b""
-    with open(path, "rb") as f:
-        return f.read()
+    return dbtools.ravel(folder, RAVEL_PRINTER=printer, **env)
 
 
 class PrintTest(unittest.TestCase):
@@ -160,11 +134,11 @@ class PrintTest(unittest.TestCase):
             t.key("F1", "Right", "Right")
             t.wait_text("Selected Record(s)", row=3)
             t.key("Enter")
-            t.wait(lambda: END_LINE in read(self.output), timeout=30, what="the end of the report")
+            t.wait(lambda: END_LINE in dbtools.read_bytes(self.output), timeout=30, what="the end of the report")
             t.wait_text("Press F1 - Menu.", row=25)
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
-        report = read(self.output)
+        report = dbtools.read_bytes(self.output)
         self.assertEqual(report, expected)
 
     def test_print_record_prints_the_dated_heading_and_every_field(self):
@@ -177,10 +151,10 @@ class PrintTest(unittest.TestCase):
             self.assertEqual(t.text(8, 5, 20), " Print Record       ")
             t.key("Enter")
             rule = b"-" * (width - 1) + b"\r\n"
-            t.wait(lambda: read(self.output).count(rule) == 3, timeout=10, what="the closing rule")
+            t.wait(lambda: dbtools.read_bytes(self.output).count(rule) == 3, timeout=10, what="the closing rule")
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
-        lines = read(self.output).split(b"\r\n")
+        lines = dbtools.read_bytes(self.output).split(b"\r\n")
         self.assertEqual(lines[0], b"-" * (width - 1))
         self.assertTrue(lines[1].startswith(b"Record printout" + b" " * (width - 50) + b"Printed "), lines[1])
         rules = [i for i, line in enumerate(lines) if line == b"-" * (width - 1)]
@@ -218,7 +192,7 @@ class PrintTest(unittest.TestCase):
             t.wait(lambda: "Printer Error" not in t.row(10), what="the box to close")
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
-        self.assertEqual(read(self.output), b"")
+        self.assertEqual(dbtools.read_bytes(self.output), b"")
 
 
 if __name__ == "__main__":
