@@ -26,7 +26,7 @@ BLOCK = 512
 MONTHS = ["January", "Febuary", "March", "April", "May", "June", "July", "August", "September",
           "October", "November", "December"]
 
-Index = collections.namedtuple("Index", "expression key_length key_type per_node next_free entries")
+Index = collections.namedtuple("Index", "expression key_length key_type entries")
 
 
 def write_table(path, fields, rows, deleted=()):
@@ -58,11 +58,15 @@ def write_index(path, expression, keys):
 
 
 def read_index(path):
-    """The header fields of a dBASE III index and its (key, recno) entries in
-    tree order; ValueError for a node over its capacity or a circle."""
+    """The key expression, key length, key type and (key, recno) entries in
+    tree order of a dBASE III index; ValueError for a header whose node
+    capacity does not fit its entry size or whose next free block lies past
+    the end, a node over its capacity, or a circle in the tree."""
     with open(path, "rb") as f:
         data = f.read()
     root, next_free, _, key_length, per_node, key_type, entry_size = struct.unpack_from("<IIIHHHH", data)
+    if per_node != 509 // entry_size or next_free * BLOCK > len(data):
+        raise ValueError("index header: %d keys of %d bytes, next free block %d" % (per_node, entry_size, next_free))
     expression = data[24:data.index(b"\x00", 24)].decode("ascii")
     entries = []
 
@@ -73,17 +77,19 @@ def read_index(path):
         count = struct.unpack_from("<I", node)[0]
         if count > per_node:
             raise ValueError("block %d holds %d keys" % (block, count))
-        # Keyed entries, then the rightmost child pointer; a leaf's children are 0.
-        for i in range(count + 1):
+        # A leaf's child pointers are 0 and it holds `count` keys; an interior
+        # node has `count` keyed children and then the rightmost one.
+        leaf = struct.unpack_from("<I", node, 4)[0] == 0
+        for i in range(count if leaf else count + 1):
             at = 4 + i * entry_size
             child, recno = struct.unpack_from("<II", node, at)
-            if child != 0:
-                walk(child, depth + 1)
-            elif i < count:
+            if leaf:
                 entries.append((node[at + 8:at + 8 + key_length].decode("latin-1"), recno))
+            else:
+                walk(child, depth + 1)
 
     walk(root, 0)
-    return Index(expression, key_length, key_type, per_node, next_free, entries)
+    return Index(expression, key_length, key_type, entries)
 
 
 def write_settings(folder, width=80, columns=1, column_width=10, spacing=1, wrap=0, margin=0):

@@ -6,13 +6,12 @@ must agree."""
 
 import os
 import shutil
-import struct
 import tempfile
 import unittest
 
 import dbfread
 
-import term
+import dbtools
 
 ROWS = range(5, 24)
 
@@ -23,31 +22,6 @@ def sample_folder():
     if not os.path.exists(os.path.join(folder, "CUSTOMER.DBF")):
         raise unittest.SkipTest("no sample database in %s" % folder)
     return folder
-
-
-def read_index(path):
-    """(key, recno) of every entry of a dBASE III index, in key order."""
-    with open(path, "rb") as f:
-        data = f.read()
-    root, _free = struct.unpack_from("<II", data, 0)
-    key_length, _per_node, _key_type, entry_size = struct.unpack_from("<HHHH", data, 12)
-    entries = []
-
-    def walk(block, depth):
-        if depth > 20:
-            raise ValueError("index too deep")
-        node = data[block * 512:(block + 1) * 512]
-        count = node[0]
-        for i in range(count + 1):
-            offset = 4 + i * entry_size
-            child, recno = struct.unpack_from("<II", node, offset)
-            if child != 0:
-                walk(child, depth + 1)
-            elif i < count:
-                entries.append((node[offset + 8:offset + 8 + key_length].decode("latin-1"), recno))
-
-    walk(root, 0)
-    return entries
 
 
 def read_records(folder):
@@ -97,7 +71,7 @@ class BrowseEndToEndTest(unittest.TestCase):
 
     def test_select_page_add_modify_delete(self):
         order = index_order(self.records)
-        with term.Terminal([term.program("ravel")], cwd=self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             self.expect_window(t, order[:19])
             self.assertEqual(t.text(3, 1, 32), "FIRST           LAST            ")
@@ -153,7 +127,7 @@ class BrowseEndToEndTest(unittest.TestCase):
         self.assertEqual((added["FIRST"], added["LAST"], added["CITY"]), ("Zed", "Zulu", "Nowhere"))
 
         everything = list(self.records) + [added]
-        entries = read_index(os.path.join(self.folder, "CUSTOMER.NDX"))
+        entries = dbtools.read_index(os.path.join(self.folder, "CUSTOMER.NDX")).entries
         self.assertEqual(len(entries), len(everything))
         self.assertEqual(sorted(n for _, n in entries), list(range(1, len(everything) + 1)))
         self.assertEqual([k for k, _ in entries], sorted(k for k, _ in entries))

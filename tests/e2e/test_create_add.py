@@ -10,8 +10,8 @@ import tempfile
 
 import dbfread
 
+import dbtools
 import term
-from test_sample import read_index
 
 
 def main():
@@ -20,7 +20,7 @@ def main():
                                "MEMBER,L", "NOTES,M", "--key", "NAME"], cwd=folder, capture_output=True,
                               timeout=10)
         assert done.returncode == 0, done
-        with term.Terminal([term.program("ravel"), "club"], cwd=folder) as t:
+        with dbtools.ravel(folder, "club") as t:
             t.wait_text("Press F1 - Menu.", row=25)
             t.key("F1")
             t.wait_text(" Add New Record ")
@@ -39,8 +39,8 @@ def main():
         record = records[0]
         assert (record["NAME"], record["AMOUNT"], record["BORN"].isoformat(), record["MEMBER"]) == \
             ("Ada Lovelace", 1234.5, "1995-06-30", True), record
-        expression, key_length, entries = read_index(os.path.join(folder, "CLUB.NDX"))
-        assert (expression, key_length, entries) == ("NAME", 20, [("Ada Lovelace".ljust(20), 1)]), entries
+        index = dbtools.read_index(os.path.join(folder, "CLUB.NDX"))
+        assert index == ("NAME", 20, 0, [("Ada Lovelace".ljust(20), 1)]), index
         print("ok a record added by ravel to a database made by create")
     return 0
 

@@ -7,15 +7,11 @@ import sys
 import tempfile
 import unittest
 
-import term
+import dbtools
 from test_shell import make_database
 
 MARK = b"\xff"
 MAIN_PROMPT = "Press F1 - Menu."
-
-
-def ravel(folder, env=None):
-    return term.Terminal([term.program("ravel")], cwd=folder, env=env)
 
 
 def read(folder, name):
@@ -51,7 +47,7 @@ class EditorTest(unittest.TestCase):
         self.dir.cleanup()
 
     def test_label_file_typed_and_saved(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             choose(t, 2, "Edit Label File For The Current Database")
             t.wait_text("Editing: CUSTOMER.LBL", row=1)
             self.assertIn("Pick Field", t.row(25))
@@ -78,7 +74,7 @@ class EditorTest(unittest.TestCase):
                          b"*#NAME#*" + MARK + b"\r\n*#CITY#*" + MARK + b"\r\n")
 
     def test_unnamed_letter_with_a_date_code(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             choose(t, 3, "Edit Current Letter File")
             t.wait_text("Editing: NONE", row=1)
             t.type("Dated ")
@@ -98,7 +94,7 @@ class EditorTest(unittest.TestCase):
     def test_help_file_and_a_click(self):
         with open(os.path.join(self.folder, "CUSTOMER.HLP"), "wb") as f:
             f.write(b"First line\r\nSecond line\r\n")
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             choose(t, -2, "Help Using RAVEL Ver 1.5")
             t.wait_text("Editing: CUSTOMER.HLP", row=1)
             self.assertNotIn("Pick Field", t.row(25))
@@ -116,7 +112,7 @@ class EditorTest(unittest.TestCase):
                          b"First line" + MARK + b"\r\nSecondXline" + MARK + b"\r\n")
 
     def test_right_click_leaves_without_saving(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             choose(t, 2, "Edit The Column File For The Current Database")
             t.wait_text("Editing: CUSTOMER.COL", row=1)
             t.type("never saved")
@@ -130,7 +126,7 @@ class EditorTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, "CUSTOMER.COL")))
 
     def test_about_box_and_dos_shell(self):
-        with ravel(self.folder, env={"COMSPEC": "/bin/sh"}) as t:
+        with dbtools.ravel(self.folder, COMSPEC="/bin/sh") as t:
             t.wait_text(MAIN_PROMPT, row=25)
             before = t.dump()
             choose(t, -2, "Information About RAVEL")

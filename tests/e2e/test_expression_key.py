@@ -5,15 +5,13 @@ read back by python3-dbfread; the index is written and read by the small
 helpers below, independent of the program."""
 
 import os
-import struct
 import sys
 import tempfile
 import unittest
 
-import dbf
 import dbfread
 
-import term
+import dbtools
 
 # Mixed case on purpose: in byte order "boston" would sort after "Denver",
 # under UPPER it sorts with "BOSTON".
@@ -28,56 +26,15 @@ def key_of(name, city):
     return city.upper().ljust(CITY_WIDTH) + name.ljust(NAME_WIDTH)
 
 
-def write_index(path, expression, keys):
-    """A dBASE III index of character keys in one leaf: (key, recno) pairs."""
-    key_length = NAME_WIDTH + CITY_WIDTH
-    entry_size = (key_length + 8 + 3) // 4 * 4
-    header = struct.pack("<IIIHHHHH", 1, 2, 0, key_length, 509 // entry_size, 0, entry_size, 0)
-    header += b"\x00\x00" + expression.encode("ascii") + b"\x00"
-    node = struct.pack("<I", len(keys))
-    for key, recno in sorted(keys):
-        entry = struct.pack("<II", 0, recno) + key.encode("ascii")
-        node += entry.ljust(entry_size, b"\x00")
-    with open(path, "wb") as f:
-        f.write(header.ljust(512, b"\x00") + node.ljust(512, b"\x00"))
-
-
-def read_index(path):
-    """The expression and the (key, recno) entries in tree order."""
-    with open(path, "rb") as f:
-        data = f.read()
-    root, _next_free, _, key_length, _per_node, _key_type, entry_size = struct.unpack_from("<IIIHHHH", data, 0)
-    expression = data[24:data.index(b"\x00", 24)].decode("ascii")
-    entries = []
-
-    def visit(block):
-        node = data[block * 512:(block + 1) * 512]
-        count = node[0]
-        leaf = struct.unpack_from("<I", node, 4)[0] == 0
-        for i in range(count if leaf else count + 1):
-            at = 4 + i * entry_size
-            if leaf:
-                recno = struct.unpack_from("<I", node, at + 4)[0]
-                entries.append((node[at + 8:at + 8 + key_length].decode("ascii"), recno))
-            else:
-                visit(struct.unpack_from("<I", node, at)[0])
-
-    visit(root)
-    return expression, entries
-
-
 class ExpressionKeyTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.folder = self.dir.name
-        table = dbf.Table(os.path.join(self.folder, "CUSTOMER.DBF"),
-                          "NAME C(%d); CITY C(%d)" % (NAME_WIDTH, CITY_WIDTH), dbf_type="db3")
-        table.open(dbf.READ_WRITE)
-        for person in PEOPLE:
-            table.append(person)
-        table.close()
+        dbtools.write_table(os.path.join(self.folder, "CUSTOMER.DBF"),
+                            "NAME C(%d); CITY C(%d)" % (NAME_WIDTH, CITY_WIDTH), PEOPLE)
+        # Every key is NAME_WIDTH + CITY_WIDTH long.
         keys = [(key_of(*person), n) for n, person in enumerate(PEOPLE, start=1)]
-        write_index(os.path.join(self.folder, "CUSTOMER.NDX"), EXPRESSION, keys)
+        dbtools.write_index(os.path.join(self.folder, "CUSTOMER.NDX"), EXPRESSION, keys)
 
     def tearDown(self):
         self.dir.cleanup()
@@ -90,7 +47,7 @@ class ExpressionKeyTest(unittest.TestCase):
     def test_opens_lists_in_key_order_and_keeps_the_index_in_step(self):
         by_key = sorted(PEOPLE, key=lambda person: key_of(*person))
         added = ("Abbot", "austin")
-        with term.Terminal([term.program("ravel")], cwd=self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             self.assertFalse(t.contains("currupt"), t.dump())
             self.assertFalse(t.contains("ERROR"), t.dump())
@@ -114,11 +71,11 @@ class ExpressionKeyTest(unittest.TestCase):
 
         records = list(dbfread.DBF(os.path.join(self.folder, "CUSTOMER.DBF")))
         self.assertEqual([(r["NAME"], r["CITY"]) for r in records], PEOPLE + [added])
-        expression, entries = read_index(os.path.join(self.folder, "CUSTOMER.NDX"))
-        self.assertEqual(expression, EXPRESSION)
-        self.assertEqual(sorted(recno for _, recno in entries), list(range(1, len(records) + 1)))
-        self.assertEqual([key for key, _ in entries], sorted(key for key, _ in entries))
-        for key, recno in entries:
+        index = dbtools.read_index(os.path.join(self.folder, "CUSTOMER.NDX"))
+        self.assertEqual(index.expression, EXPRESSION)
+        self.assertEqual(sorted(recno for _, recno in index.entries), list(range(1, len(records) + 1)))
+        self.assertEqual([key for key, _ in index.entries], sorted(key for key, _ in index.entries))
+        for key, recno in index.entries:
             record = records[recno - 1]
             self.assertEqual(key, key_of(record["NAME"], record["CITY"]), recno)
 

@@ -10,45 +10,23 @@ import sys
 import tempfile
 import unittest
 
-import dbf
-
+import dbtools
 import term
 
 NAMES = ["MILLER", "ADAMS", "JONES"]
 
 
-def write_index(path, expression, keys):
-    """A dBASE III index of character keys in one leaf: (key, recno) pairs."""
-    key_length = max(len(k) for k, _ in keys)
-    entry_size = (key_length + 8 + 3) // 4 * 4
-    header = struct.pack("<IIIHHHHH", 1, 2, 0, key_length, 509 // entry_size, 0, entry_size, 0)
-    header += b"\x00\x00" + expression.encode("ascii") + b"\x00"
-    node = struct.pack("<I", len(keys))
-    for key, recno in sorted(keys):
-        entry = struct.pack("<II", 0, recno) + key.ljust(key_length).encode("ascii")
-        node += entry.ljust(entry_size, b"\x00")
-    with open(path, "wb") as f:
-        f.write(header.ljust(512, b"\x00") + node.ljust(512, b"\x00"))
-
-
 def make_database(folder, with_index=True):
-    table = dbf.Table(os.path.join(folder, "CUSTOMER.DBF"), "NAME C(10); CITY C(12)", dbf_type="db3")
-    table.open(dbf.READ_WRITE)
-    for name in NAMES:
-        table.append((name, "SPRINGFIELD"))
-    table.close()
+    dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"), "NAME C(10); CITY C(12)",
+                        [(name, "SPRINGFIELD") for name in NAMES])
     if with_index:
-        write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME",
-                    [(name, n + 1) for n, name in enumerate(NAMES)])
-
-
-def ravel(folder, *args):
-    return term.Terminal([term.program("ravel"), *args], cwd=folder)
+        dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME",
+                            [(name, n + 1) for n, name in enumerate(NAMES)])
 
 
 class FatalStartTest(unittest.TestCase):
     def check_fatal(self, folder, line, *args):
-        with ravel(folder, *args) as t:
+        with dbtools.ravel(folder, *args) as t:
             status = t.wait_exit()
             self.assertEqual(status, 1)
             self.assertTrue(t.restored())
@@ -90,7 +68,7 @@ class MenuTest(unittest.TestCase):
         self.dir.cleanup()
 
     def test_menus_move_and_close(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             self.assertEqual(t.text(1, 5, 8), " Record ")
             t.key("F1")
@@ -115,7 +93,7 @@ class MenuTest(unittest.TestCase):
             self.assertTrue(t.restored())
 
     def test_printer_width_saved_by_f10(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             t.key("F1", "Left", "Left", "Left")
             t.wait_text("Printer Width", row=3)
@@ -133,7 +111,7 @@ class MenuTest(unittest.TestCase):
         self.assertEqual(settings[:8], bytes(8))
 
     def test_sigterm_runs_the_exit_procedure(self):
-        with ravel(self.folder) as t:
+        with dbtools.ravel(self.folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             self.assertFalse(t.cursor()[2])
             t.signal(signal.SIGTERM)
