@@ -59,12 +59,28 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   return ok;
 }
 
+// The fields of the data file: the customer fields, less NOTES (the last
+// one) for a copy without memo file.
+std::vector<engine::NewField> SampleFields(MemoField notes) {
+  std::vector<engine::NewField> fields = CustomerFields();
+  if (notes == MemoField::kLeftOut) fields.pop_back();
+  return fields;
+}
+
 // Appends the records and returns the memo file that goes with them.
-bool WriteRecords(std::int16_t data, const std::vector<Customer>& customers, MemoFile& memo, std::string& problem) {
+bool WriteRecords(std::int16_t data, const std::vector<Customer>& customers, MemoField notes, MemoFile& memo,
+                  std::string& problem) {
   std::int16_t status = kOk;
   for (const Customer& customer : customers) {
     double recno = 0;
-    engine::WriteRecord(data, status, recno, CustomerRecord(customer, AddMemo(memo, MemoText(customer))));
+    std::string record;
+    if (notes == MemoField::kKept) {
+      record = CustomerRecord(customer, AddMemo(memo, MemoText(customer)));
+    } else {
+      record = CustomerRecord(customer, std::string(10, ' '));
+      record.resize(record.size() - 10);
+    }
+    engine::WriteRecord(data, status, recno, record);
     if (status != kOk) {
       problem = EngineMessage("writing a record of CUSTOMER.DBF", status);
       return false;
@@ -173,8 +189,8 @@ std::int16_t WriteWholeFile(const std::string& name, const std::string& bytes) {
   return status != kOk ? status : closed;
 }
 
-bool WriteCustomerDatabase(const std::vector<Customer>& customers, std::string& problem) {
-  std::int16_t status = engine::CreateDataFile("CUSTOMER", CustomerFields(), true);
+bool WriteCustomerDatabase(const std::vector<Customer>& customers, MemoField notes, std::string& problem) {
+  std::int16_t status = engine::CreateDataFile("CUSTOMER", SampleFields(notes), true);
   if (status != kOk) {
     problem = EngineMessage("creating CUSTOMER.DBF", status);
     return false;
@@ -186,14 +202,14 @@ bool WriteCustomerDatabase(const std::vector<Customer>& customers, std::string& 
     return false;
   }
   MemoFile memo;
-  bool ok = WriteRecords(data, customers, memo, problem) && WriteIndex(data, customers.size(), problem);
+  bool ok = WriteRecords(data, customers, notes, memo, problem) && WriteIndex(data, customers.size(), problem);
   std::int16_t closed = kOk;
   engine::CloseData(data, closed, 0);
   if (ok && closed != kOk) {
     problem = EngineMessage("closing CUSTOMER.DBF", closed);
     ok = false;
   }
-  if (ok) {
+  if (ok && notes == MemoField::kKept) {
     status = WriteWholeFile("CUSTOMER.DBT", std::string(memo.bytes.begin(), memo.bytes.end()));
     if (status != kOk) problem = EngineMessage("writing CUSTOMER.DBT", status);
     ok = status == kOk;
@@ -201,7 +217,7 @@ bool WriteCustomerDatabase(const std::vector<Customer>& customers, std::string& 
   return ok && CopyFile("CUSTOMER.DBF", "CUSTOMER.BAK", problem);
 }
 
-bool WriteSample(const std::string& sourceDir, std::string& problem) {
+bool WriteSample(const std::string& sourceDir, MemoField notes, std::string& problem) {
   std::ifstream list(sourceDir + "/customers.txt");
   if (!list) {
     problem = "cannot read " + sourceDir + "/customers.txt";
@@ -212,7 +228,7 @@ bool WriteSample(const std::string& sourceDir, std::string& problem) {
     problem = "customers.txt, " + problem;
     return false;
   }
-  return WriteCustomerDatabase(customers, problem) && WriteTexts(sourceDir, problem);
+  return WriteCustomerDatabase(customers, notes, problem) && WriteTexts(sourceDir, problem);
 }
 
 }  // namespace sample

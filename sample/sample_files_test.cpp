@@ -19,7 +19,7 @@ TEST(EditorTextTest, EveryLineEndsWithTheParagraphMark) {
 }
 
 TEST(DefaultSettingsTest, TwentyBytesOfLittleEndianWords) {
-  const std::string expected("\0\0\0\0\0\0\0\0" "\x50\0" "\x03\0" "\x18\0" "\x02\0" "\x50\0" "\0\0", 20);
+  const std::string expected("\0\0\0\0\0\0\0\0" "\x50\0" "\x03\0" "\x19\0" "\x02\0" "\x50\0" "\0\0", 20);
   EXPECT_EQ(DefaultSettings(), expected);
 }
 
@@ -45,7 +45,7 @@ TEST_F(CustomerDatabaseTest, RecordsMemosAndIndexAgree) {
   std::vector<Customer> customers;
   std::string problem;
   ASSERT_TRUE(ReadCustomers(list, customers, problem)) << problem;
-  ASSERT_TRUE(WriteCustomerDatabase(customers, problem)) << problem;
+  ASSERT_TRUE(WriteCustomerDatabase(customers, MemoField::kKept, problem)) << problem;
   EXPECT_EQ(files.Get("CUSTOMER.BAK"), files.Get("CUSTOMER.DBF"));
 
   std::int16_t data = 0, index = 0, memo = 0, status = 0, type = 0;
@@ -85,6 +85,29 @@ TEST_F(CustomerDatabaseTest, RecordsMemosAndIndexAgree) {
   EXPECT_EQ(status, 123);
   engine::CloseMemo(memo, status, 0);
   engine::CloseIndex(index, status);
+  engine::CloseData(data, status, 0);
+}
+
+TEST_F(CustomerDatabaseTest, CopyWithoutMemoFieldOpensWithoutMemoFile) {
+  std::istringstream list("Anne|Adams|||||||30.00||Y|First line.~Second line.\n");
+  std::vector<Customer> customers;
+  std::string problem;
+  ASSERT_TRUE(ReadCustomers(list, customers, problem)) << problem;
+  ASSERT_TRUE(WriteCustomerDatabase(customers, MemoField::kLeftOut, problem)) << problem;
+  EXPECT_FALSE(files.Has("CUSTOMER.DBT"));
+
+  std::int16_t data = 0, status = 0, type = 0, memo = 1, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date, record;
+  engine::OpenData(data, status, "CUSTOMER", type, 0);
+  ASSERT_EQ(status, 0);
+  engine::GetDataInfo(data, status, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(memo, 0);
+  EXPECT_EQ(fields, 11);
+  EXPECT_EQ(count, 1);
+  engine::ReadRecord(data, status, 1, record);
+  EXPECT_EQ(record.substr(1, 4), "Anne");
+  EXPECT_EQ(static_cast<int>(record.size()), reclen);
   engine::CloseData(data, status, 0);
 }
 

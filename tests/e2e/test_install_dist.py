@@ -50,6 +50,10 @@ def check_installed(target):
 def check_installed_ravel_runs(target):
     with term.Terminal([os.path.join(target, "RAVEL.EXE")], cwd=target) as t:
         t.wait_text("Press F1 - Menu.", row=25)
+        t.settle(0.5)
+        # The distribution's CUSTOMER.DBF has no memo field, so nothing is
+        # missing: no error flashes on row 25.
+        assert b"ERROR" not in t.raw, t.raw
         assert t.contains(" Record ") and t.contains(" Quit "), t.dump()
         t.key("F10")
         assert t.wait_exit() == 0

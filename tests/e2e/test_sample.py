@@ -18,10 +18,12 @@ import tempfile
 import dbf
 import dbfread
 
+import dbtools
 import term
 
 BUILD = os.environ.get("RAVEL_BUILD_DIR", "build")
 DIST = os.path.join(BUILD, "dist")
+INSTALL_COPY = os.path.join(BUILD, "sample-install")
 WORKING_COPY = os.path.join(BUILD, "sample")
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 
@@ -52,40 +54,17 @@ def customer_list():
     return customers
 
 
-def read_index(path):
-    """(key expression, key length, [(key, recno), ...] in tree order) of a dBASE III index."""
-    with open(path, "rb") as f:
-        data = f.read()
-    root, next_free, _, key_length, per_node, key_type, entry_size = struct.unpack_from("<IIIHHHH", data)
-    assert key_type == 0 and per_node == 509 // entry_size and next_free * 512 <= len(data)
-    expression = data[24:data.index(b"\0", 24)].decode("ascii")
-    entries = []
-
-    def walk(block, depth):
-        assert depth < 10, "a circle in the tree"
-        node = data[block * 512:(block + 1) * 512]
-        count = struct.unpack_from("<I", node)[0]
-        assert count <= per_node
-        for i in range(count + 1):
-            child, recno = struct.unpack_from("<II", node, 4 + i * entry_size)
-            if i < count and child == 0:
-                key = node[12 + i * entry_size:12 + i * entry_size + key_length]
-                entries.append((key.decode("ascii"), recno))
-            elif child != 0:
-                walk(child, depth + 1)
-
-    walk(root, 0)
-    return expression, key_length, entries
-
-
-def check_data_file(folder):
+def check_data_file(folder, with_notes=True):
+    """The records of CUSTOMER.DBF; the distribution's copy has no NOTES
+    field, because the installer's file list carries no memo file."""
+    fields = FIELDS if with_notes else FIELDS[:-1]
     table = dbfread.DBF(os.path.join(folder, "CUSTOMER.DBF"), char_decode_errors="strict")
-    assert [(f.name, f.type, f.length, f.decimal_count) for f in table.fields] == FIELDS
+    assert [(f.name, f.type, f.length, f.decimal_count) for f in table.fields] == fields
     records = list(table)
     expected = customer_list()
     assert len(records) == len(expected) == 200, len(records)
     for number, (record, wanted) in enumerate(zip(records, expected), 1):
-        for name, _type, _width, _decimals in FIELDS:
+        for name, _type, _width, _decimals in fields:
             got = record[name]
             if name == "LASTORDER":
                 got = got.strftime("%Y%m%d") if got else ""
@@ -94,6 +73,11 @@ def check_data_file(folder):
             assert got == wanted[name], (number, name, got, wanted[name])
     with open(os.path.join(folder, "CUSTOMER.DBF"), "rb") as f:
         header = f.read(4)
+    if not with_notes:
+        assert header[0] == 0x03, header  # dBASE III without a memo file
+        assert not os.path.exists(os.path.join(folder, "CUSTOMER.DBT"))
+        print("ok data file without memo field in", folder)
+        return
     assert header[0] == 0x83, header  # dBASE III with a memo file
     # A second, independent reader: python3-dbf.
     table = dbf.Table(os.path.join(folder, "CUSTOMER.DBF"))
@@ -109,12 +93,12 @@ def check_data_file(folder):
 
 
 def check_index(folder):
-    expression, key_length, entries = read_index(os.path.join(folder, "CUSTOMER.NDX"))
-    assert (expression, key_length) == ("LAST", 15)
+    index = dbtools.read_index(os.path.join(folder, "CUSTOMER.NDX"))
+    assert (index.expression, index.key_length, index.key_type) == ("LAST", 15, 0), index[:3]
     customers = customer_list()
     wanted = sorted(((c["LAST"].ljust(15), n) for n, c in enumerate(customers, 1)),
                     key=lambda e: (e[0].encode("ascii"), e[1]))
-    assert entries == wanted, entries[:5]
+    assert index.entries == wanted, index.entries[:5]
     print("ok index in", folder)
 
 
@@ -161,15 +145,19 @@ def sample_files(folder):
 
 
 def check_working_copy():
-    assert sample_files(WORKING_COPY) == sample_files(DIST), sample_files(WORKING_COPY)
+    assert sample_files(WORKING_COPY) == sample_files(INSTALL_COPY), sample_files(WORKING_COPY)
     print("ok working copy")
+
+
+def copy_sample(folder):
+    for name in sample_files(INSTALL_COPY):
+        shutil.copy(os.path.join(INSTALL_COPY, name), folder)
 
 
 def check_ravel_opens_the_sample():
     with tempfile.TemporaryDirectory() as folder:
-        for name in sample_files(DIST):
-            shutil.copy(os.path.join(DIST, name), folder)
-        with term.Terminal([term.program("ravel")], cwd=folder) as t:
+        copy_sample(folder)
+        with dbtools.ravel(folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             t.settle(0.5)
             # Start-up messages stay on row 25 only for a moment: look at all
@@ -191,9 +179,8 @@ def check_ravel_opens_the_sample():
 
 def check_help_file_in_the_editor():
     with tempfile.TemporaryDirectory() as folder:
-        for name in sample_files(DIST):
-            shutil.copy(os.path.join(DIST, name), folder)
-        with term.Terminal([term.program("ravel")], cwd=folder) as t:
+        copy_sample(folder)
+        with dbtools.ravel(folder) as t:
             t.wait_text("Press F1 - Menu.", row=25)
             t.key("F1")
             t.wait_text(" Add New Record ")
@@ -215,9 +202,11 @@ def check_help_file_in_the_editor():
 
 def main():
     check_distribution()
-    check_data_file(DIST)
+    check_data_file(DIST, with_notes=False)
     check_index(DIST)
     check_companion_files(DIST)
+    check_data_file(INSTALL_COPY)
+    check_index(INSTALL_COPY)
     check_working_copy()
     check_ravel_opens_the_sample()
     check_help_file_in_the_editor()
