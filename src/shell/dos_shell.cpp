@@ -2,6 +2,7 @@
 #include "shell/dos_shell.h"
 
 #include "console/console.h"
+#include "engine/write_back.h"
 #include "platform/backend.h"
 #include "platform/environment.h"
 #include "shell/prompt.h"
@@ -16,11 +17,19 @@ void RunDosShell() {
   console::SetColor(4, 15);
   console::PrintLine(kShellBanner);
   console::SetColor(7, 0);
+  // The files stay open; what waits in the block cache goes to disk first,
+  // so that commands run from the shell see the files as they are.
+  std::int16_t written = 0;
+  engine::WriteBackCachedBlocks(written);
   const std::string program = platform::ShellProgram();
   const int error = platform::Current().RunShell(program, kShellBanner);
   console::RestoreScreen(snapshot);
   snapshot.clear();
-  if (error != 0) ShowErrorNotice("Cannot run the command interpreter " + program);
+  if (written != 0) {
+    ShowError(written);
+  } else if (error != 0) {
+    ShowErrorNotice("Cannot run the command interpreter " + program);
+  }
 }
 
 }  // namespace shell

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/console.h"
 #include "console/mouse.h"
+#include "engine/create.h"
+#include "engine/engine.h"
+#include "engine/fileio.h"
+#include "engine/memfiles.h"
+#include "engine/pool.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
 #include "shell/dos_shell.h"
@@ -23,6 +29,7 @@ class ShellSpy final : public platform::Backend {
  public:
   platform::Screen at_shell;
   std::string banner;
+  std::function<void()> on_run;  // called as the interpreter starts
 
   void Present(const platform::Screen&) override {}
   void PresentStep(const platform::Screen&) override {}
@@ -41,6 +48,7 @@ class ShellSpy final : public platform::Backend {
   int RunShell(const std::string& program, const std::string& text) override {
     at_shell = platform::screen;
     banner = text;
+    if (on_run) on_run();
     return inner().RunShell(program, text);
   }
 
@@ -80,6 +88,33 @@ TEST_F(HelpAboutTest, TheDosShellShowsItsBannerAndReturnsToTheSameScreen) {
   EXPECT_EQ(shell::testing::Attr(spy.at_shell, 2, 1), 0x07);
   EXPECT_EQ(spy.at_shell.cursor.row, 2);
   EXPECT_EQ(spy.at_shell.cursor.column, 1);
+}
+
+TEST_F(HelpAboutTest, CachedBlocksAreOnDiskWhenTheShellStartsAndTheFilesStayOpen) {
+  engine::pool::ResetPoolForTests();
+  engine::MemoryFiles files;
+  engine::SetFiles(&files);
+  ASSERT_EQ(engine::CreateDataFile("PEOPLE", {{"NAME", 'C', 12, 0}}, true), 0);
+  std::int16_t data = 0, status = 0, type = 0;
+  engine::OpenData(data, status, "PEOPLE", type, 4);
+  double recno = 0;
+  engine::WriteRecord(data, status, recno, " ADDED BEFORE");
+  ASSERT_EQ(status, 0);
+  std::string seen_by_shell;
+  ShellSpy spy;
+  spy.on_run = [&] {
+    const engine::MemoryFiles::Bytes& bytes = files.Get("PEOPLE.DBF");
+    seen_by_shell.assign(bytes.begin(), bytes.end());
+  };
+  platform::SetBackend(&spy);
+  shell::RunDosShell();
+  EXPECT_NE(seen_by_shell.find("ADDED BEFORE"), std::string::npos);
+  std::string record;
+  engine::ReadRecord(data, status, 1, record);
+  EXPECT_EQ(status, 0);
+  engine::CloseData(data, status, 0);
+  engine::SetFiles(nullptr);
+  engine::pool::ResetPoolForTests();
 }
 
 TEST_F(HelpAboutTest, AShellThatCannotStartIsReportedOnRowTwentyFive) {
