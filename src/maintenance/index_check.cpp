@@ -3,6 +3,7 @@
 #include "maintenance/index_check.h"
 
 #include "engine/engine.h"
+#include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
@@ -11,19 +12,7 @@ namespace {
 
 constexpr std::int16_t kOpenEmptyBuffered = 7;
 
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
-
-bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type) {
-  shell::ProgramState& s = shell::state;
-  engine::CompileExpression(s.data_handle, s.status, TrimBlanks(expression), compiled, type);
-  return s.status == 0 && type != "E";
-}
 
 void ComputeKey(const std::string& compiled, const std::string& record, double recno, std::string& key,
                 std::int16_t& status) {
@@ -52,7 +41,7 @@ bool OpenIndexForRebuilding(RebuildKey& key) {
     return false;
   }
   std::string type;
-  if (!VerifyKeyExpression(expression, key.compiled, type)) {
+  if (!shell::VerifyKeyExpression(expression, key.compiled, type)) {
     key.compiled.clear();
     shell::ShowNotice("Index expression does not match file structure.");
   }

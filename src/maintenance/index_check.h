@@ -1,6 +1,7 @@
-// The index as the maintenance commands see it: whether a key expression
-// fits the open data file, the key of one record, and the opening of the
-// index for a rebuild (emptied, ready to be filled again).
+// The index as the maintenance commands see it: the key of one record, and
+// the opening of the index for a rebuild (emptied, ready to be filled
+// again). Whether a key expression fits the open data file is
+// shell::VerifyKeyExpression.
 //
 // Everything here works on shell::state: the data handle the expression is
 // compiled against, the index name and handle, and the status variable.
@@ -19,12 +20,6 @@ struct RebuildKey {
   std::int16_t length = 0;
   std::int16_t type = 0;
 };
-
-// Compiles `expression` with its surrounding blanks removed against the
-// open data file. True when it compiled (status 0, type not "E"); then
-// `compiled` holds the code and `type` "C", "N" or "L". On false both hold
-// what the compiler left (type "E"); shell::state.status has its status.
-bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type);
 
 // The key of `record` (deletion flag first) as record number `recno`: the
 // text of a character key as evaluated, a numeric key in its number text

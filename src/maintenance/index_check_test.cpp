@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "maintenance/test_support.h"
+#include "shell/database.h"
 #include "shell/state.h"
 
 namespace maintenance {
@@ -44,15 +45,15 @@ TEST_F(IndexCheckTest, KeyExpressionMatchesTheFileWithOrWithoutBlanks) {
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + c.expression + "]");
     std::string compiled, type;
-    EXPECT_EQ(VerifyKeyExpression(c.expression, compiled, type), c.matches);
+    EXPECT_EQ(shell::VerifyKeyExpression(c.expression, compiled, type), c.matches);
     EXPECT_EQ(type, c.type);
     if (c.matches && c.type != "O") {
       EXPECT_FALSE(compiled.empty());
     }
   }
   std::string padded, plain, type;
-  ASSERT_TRUE(VerifyKeyExpression(" NAME       ", padded, type));
-  ASSERT_TRUE(VerifyKeyExpression("NAME", plain, type));
+  ASSERT_TRUE(shell::VerifyKeyExpression(" NAME       ", padded, type));
+  ASSERT_TRUE(shell::VerifyKeyExpression("NAME", plain, type));
   EXPECT_EQ(padded, plain);
 }
 
@@ -66,7 +67,7 @@ TEST_F(IndexCheckTest, ComputedKeysAreTheEvaluatedTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     std::string compiled, type, key;
-    ASSERT_TRUE(VerifyKeyExpression(c.expression, compiled, type));
+    ASSERT_TRUE(shell::VerifyKeyExpression(c.expression, compiled, type));
     std::int16_t status = -1;
     ComputeKey(compiled, kRows[1], 2, key, status);
     EXPECT_EQ(status, 0);

@@ -79,8 +79,7 @@ bool OpenDataFile() {
 
 void CompileKeyExpression() {
   std::string type;
-  engine::CompileExpression(state.data_handle, state.status, state.key_expression, state.compiled_key, type);
-  if (state.status == 0 && type != "E") return;
+  if (VerifyKeyExpression(state.key_expression, state.compiled_key, type)) return;
   ShowNotice("Index File currupt Please Use the Re-Index File Feature");
   console::Pause(kErrorWait);
 }
@@ -153,6 +152,11 @@ bool OpenDatabase() {
 }
 
 }  // namespace
+
+bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type) {
+  engine::CompileExpression(state.data_handle, state.status, TrimBlanks(expression), compiled, type);
+  return state.status == 0 && type != "E";
+}
 
 std::string DataFileCompanion(const std::string& extension) {
   return state.data_name.substr(0, state.data_name.find('.')) + extension;

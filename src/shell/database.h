@@ -36,4 +36,11 @@ void ExitProcedure();
 // `extension` (".DBT", ".LBL", ".COL", ".HLP").
 std::string DataFileCompanion(const std::string& extension);
 
+// Compiles the key expression `expression`, its surrounding blanks removed,
+// against the open data file (state.data_handle). True when it compiled
+// (status 0, type not "E"); then `compiled` holds the code and `type` "C",
+// "N" or "L". On false both hold what the compiler left (type "E");
+// state.status has its status.
+bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type);
+
 }  // namespace shell
