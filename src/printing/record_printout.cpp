@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "printing/channel.h"
+#include "printing/merge.h"
 #include "printing/printer_job.h"
 #include "printing/today.h"
 #include "records/field_table.h"
@@ -49,7 +50,8 @@ bool PrintField(int number, int width) {
   PrintItem(name);
   MoveToNextZone();
   if (records::field_table.entries[static_cast<std::size_t>(number)].type == "D") {
-    PrintItemLine(PrintedDate(text));
+    // The engine's long date "January 5, 1989" and 10 blanks, or 40 blanks.
+    PrintItemLine(EngineDate("A1", text, records::record.buffer));
   } else {
     PrintItemLine(text.substr(0, static_cast<std::size_t>(width - 1)));
   }
@@ -57,20 +59,6 @@ bool PrintField(int number, int width) {
 }
 
 }  // namespace
-
-std::string PrintedDate(const std::string& stored) {
-  std::string value = stored;
-  value.erase(value.find_last_not_of(' ') + 1);
-  const std::string source = "Date('A1',\"" + value + "\")";
-  std::int16_t status = 0;
-  std::string code;
-  std::string type;
-  engine::CompileExpression(shell::state.data_handle, status, source, code, type);
-  std::string result;
-  if (status == 0 && type != "E") engine::EvaluateExpression(status, code, 0.0, records::record.buffer, result);
-  if (status != 0 || type == "E" || result.empty()) return std::string(40, ' ');
-  return result + std::string(10, ' ');
-}
 
 void PrintRecord() {
   if (StartJob(shell::Command::kPrintRecord)) {

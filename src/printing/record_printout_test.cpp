@@ -70,6 +70,13 @@ TEST_F(RecordPrintoutTest, EmptyDatePrintsFortyBlanks) {
   EXPECT_NE(printer.bytes.find("DUE" + Repeat(' ', 11) + Repeat(' ', 40) + "\r\n"), std::string::npos);
 }
 
+TEST_F(RecordPrintoutTest, DateHoldingQuotesPrintsFortyBlanks) {
+  // The quotes must not end the date expression's text early.
+  OpenDatabase({{"DUE", 'D', 8, 0}}, {"19\"+\"010"});
+  PrintRecord();
+  EXPECT_NE(printer.bytes.find("DUE" + Repeat(' ', 11) + Repeat(' ', 40) + "\r\n"), std::string::npos);
+}
+
 TEST_F(RecordPrintoutTest, PrinterOutOfPaperShowsTheBoxAndPrintsNothing) {
   OpenDatabase(kFields, {kRecord});
   printer.status = 0x30;
