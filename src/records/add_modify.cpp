@@ -75,24 +75,8 @@ bool PrepareBlankRecord() {
     entry.decimals = 0;
   }
   for (int field = 1; field <= FieldCount(); ++field) {
-    std::int16_t number = static_cast<std::int16_t>(field);
-    std::string name;
-    std::string type;
-    std::int16_t width = 0;
-    std::int16_t decimals = 0;
-    engine::GetFieldInfo(shell::state.data_handle, shell::state.status, number, name, type, width, decimals);
-    if (shell::state.status != 0) {
-      shell::ShowError(shell::state.status);
-      return false;
-    }
-    const auto first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
-    name.resize(kNameWidth, ' ');
-    FieldEntry& entry = Entry(field);
-    entry.name = name;
-    entry.type = type;
-    entry.width = width;
-    entry.decimals = decimals;
+    std::string trimmed_name;
+    if (!ReadFieldInfo(field, Entry(field), trimmed_name)) return false;
   }
   return true;
 }

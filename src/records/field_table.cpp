@@ -34,6 +34,25 @@ void ResetFieldTable() { field_table = FieldTable{}; }
 
 void ResetRecordState() { record = RecordState{}; }
 
+bool ReadFieldInfo(int number, FieldEntry& entry, std::string& trimmed_name) {
+  std::int16_t field = static_cast<std::int16_t>(number);
+  std::string name;
+  std::string type;
+  std::int16_t width = 0;
+  std::int16_t decimals = 0;
+  engine::GetFieldInfo(shell::state.data_handle, shell::state.status, field, name, type, width, decimals);
+  if (shell::state.status != 0) {
+    shell::ShowError(shell::state.status);
+    return false;
+  }
+  trimmed_name = Trimmed(name);
+  entry.name = PaddedTo(trimmed_name, kNameWidth);
+  entry.type = type;
+  entry.width = width;
+  entry.decimals = decimals;
+  return true;
+}
+
 bool BuildFieldTable() {
   for (auto& entry : field_table.entries) entry = FieldEntry{};
   for (int i = 0; i <= kMaxFields; ++i) field_table.entries[i].display_position = static_cast<std::int16_t>(i);
@@ -45,24 +64,11 @@ bool BuildFieldTable() {
   record.buffer.assign(static_cast<std::size_t>(std::max<int>(shell::state.record_length, 0)), ' ');
 
   for (int i = 1; i <= FieldCount(); ++i) {
-    std::int16_t number = static_cast<std::int16_t>(i);
-    std::string name;
-    std::string type;
-    std::int16_t width = 0;
-    std::int16_t decimals = 0;
-    engine::GetFieldInfo(shell::state.data_handle, shell::state.status, number, name, type, width, decimals);
-    if (shell::state.status != 0) {
-      shell::ShowError(shell::state.status);
-      return false;
-    }
     FieldEntry& entry = field_table.entries[i];
-    const std::string trimmed = Trimmed(name);
-    entry.name = PaddedTo(trimmed, kNameWidth);
-    entry.type = type;
-    entry.width = width;
-    entry.decimals = decimals;
-    entry.column_width = static_cast<std::int16_t>(std::max<int>(static_cast<int>(trimmed.size()), width) + 1);
-    if (type == "D" && field_table.first_date_field == 0) field_table.first_date_field = i;
+    std::string trimmed;
+    if (!ReadFieldInfo(i, entry, trimmed)) return false;
+    entry.column_width = static_cast<std::int16_t>(std::max<int>(static_cast<int>(trimmed.size()), entry.width) + 1);
+    if (entry.type == "D" && field_table.first_date_field == 0) field_table.first_date_field = i;
   }
   return true;
 }

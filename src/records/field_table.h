@@ -71,6 +71,12 @@ void ResetRecordState();
 // returns whether the build completed.
 bool BuildFieldTable();
 
+// Reads the name, type, width and decimals of field `number` of the open
+// data file into `entry`: the name without its surrounding blanks, padded or
+// cut to kNameWidth; `trimmed_name` receives it uncut. A failing
+// GetFieldInfo shows the error line and returns false, `entry` unchanged.
+bool ReadFieldInfo(int number, FieldEntry& entry, std::string& trimmed_name);
+
 // Cuts every field's raw text out of the record buffer into its value (and
 // `stored`). A failing GetField shows the error line and stops; returns
 // whether every field was loaded.
