@@ -158,6 +158,13 @@ std::int16_t PositionIndex(std::string& key, double& recno) {
 }
 
 void FillBrowse() {
+  if (shell::state.index_handle == 0) {
+    // The index could not be opened: the rows come from the index, so the
+    // window stays empty, and row 25 keeps the reason the open gave.
+    EmptyRows();
+    FinishFill();
+    return;
+  }
   ShowInitializing();
   EmptyRows();
   std::string key = state.start_key;

@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "selection/test_support.h"
+#include "shell/prompt.h"
 
 namespace selection {
 namespace {
@@ -165,6 +166,20 @@ TEST_F(SelectionTest, FillOfAnEmptyDatabaseShowsNoError) {
   FillBrowse();
   EXPECT_TRUE(RowRecords().empty());
   EXPECT_FALSE(shell::state.message_pending);
+}
+
+TEST_F(SelectionTest, FillWithoutAnIndexLeavesTheWindowEmptyAndTheOpenErrorStanding) {
+  OpenDatabase(kFields, kPeople);
+  shell::ShowError(120);  // what the open procedure shows for a damaged index
+  const std::string reason = platform::TextAt(25, 1, 80);
+  records::browse.rows[1].recno = 4;
+  records::browse.filled = 1;
+  FillBrowse();
+  EXPECT_TRUE(RowRecords().empty());
+  EXPECT_EQ(platform::TextAt(25, 1, 80), reason);
+  EXPECT_TRUE(shell::state.message_pending);
+  EXPECT_EQ(platform::headless.bells, 1);
+  EXPECT_EQ(shell::state.status, 0);
 }
 
 TEST_F(SelectionTest, IndexEntryBeyondTheDataFileIsReportedAndRowsSoFarStay) {
