@@ -18,12 +18,6 @@ constexpr std::uint8_t kMenuHighlight = 79;  // bright white on red
 constexpr int kMenuX = 11;
 constexpr int kMenuY = 7;
 
-struct PlacedText {
-  int x, y;
-  std::uint8_t colour;
-  std::string_view text;
-};
-
 constexpr PlacedText kGuide[] = {
     {11, 1, kGuideColour, "Install RAVEL Ver 1.5"},
     {2, 15, kGuideColour, "ENTER                            ESCAPE"},
@@ -119,7 +113,7 @@ int RunInstaller() {
   const bool colour = what_mode() == 3;
   const std::uint8_t normal = colour ? kMenuNormal : screen_state.normal;
   const std::uint8_t highlight = colour ? kMenuHighlight : screen_state.reverse;
-  for (const PlacedText& t : kGuide) PrintStrXY(t.x, t.y, t.text, t.colour);
+  PrintPlacedTexts(kGuide);
 
   int choice = 0;
   do {

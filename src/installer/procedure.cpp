@@ -36,12 +36,6 @@ constexpr int kLeftScan = 75;
 constexpr int kRightScan = 77;
 constexpr int kEndScan = 79;
 
-struct PlacedText {
-  int x, y;
-  std::uint8_t colour;
-  std::string_view text;
-};
-
 constexpr PlacedText kInstallTexts[] = {
     {20, 2, kHeadingColour, "Welcome to RAVEL Install Program Ver 1.5"},
     {4, 5, kFrameColour, "In the shaded area below you see a drive and a directory as a suggestion,"},
@@ -283,7 +277,7 @@ int IO_UnPackFile(const std::string& source, const std::string& target, PackStat
 
 int InstallProg() {
   const int id = win_make(1, 1, 78, 23, kDoubleFrame, "", kFrameColour, kTextColour);
-  for (const PlacedText& t : kInstallTexts) PrintStrXY(t.x, t.y, t.text, t.colour);
+  PrintPlacedTexts(kInstallTexts);
 
   std::string path;
   for (;;) {

@@ -170,6 +170,10 @@ void PrintCharXY(int x, int y, char character, std::uint8_t attribute) {
   PrintStrXY(x, y, std::string_view(&character, 1), attribute);
 }
 
+void PrintPlacedTexts(std::span<const PlacedText> texts) {
+  for (const PlacedText& t : texts) PrintStrXY(t.x, t.y, t.text, t.colour);
+}
+
 void ScrollUpx(int n, int left, int right, int top, int bottom) {
   if (n <= 0) return;
   const std::uint8_t blank_attribute = CurrentWindow().attribute;

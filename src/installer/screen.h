@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,15 @@ void print(int x, int y, std::string_view text);
 // with it; the text is cut at the window's right margin.
 void PrintStrXY(int x, int y, std::string_view text, std::uint8_t attribute);
 void PrintCharXY(int x, int y, char character, std::uint8_t attribute);
+
+// One of a screen's fixed texts: its window position and attribute.
+struct PlacedText {
+  int x, y;
+  std::uint8_t colour;
+  std::string_view text;
+};
+// PrintStrXY of every text of `texts`, in order.
+void PrintPlacedTexts(std::span<const PlacedText> texts);
 
 // Clears the current window in its attribute and puts the cursor at (1, 1).
 void cls();
