@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 
 namespace calendar {
 namespace {
@@ -30,49 +31,20 @@ namespace keys = platform::keys;
 const int kDay = console::Attribute(0, 5);
 const int kMarkedDay = console::Attribute(30, 5);
 
-// The headless backend, keeping the screen at every key read and at every
-// showing of the model.
-class ScreenProbe final : public platform::Backend {
+using platform::testing::AttrOf;
+using platform::testing::TextOf;
+
+// The headless backend, keeping the screen at every key read (`seen`) and
+// at every showing of the model.
+class CalendarProbe final : public platform::testing::ScreenProbe {
  public:
-  std::vector<platform::Screen> at_keys;
   std::vector<platform::Screen> presented;
 
   void Present(const platform::Screen& s) override {
     presented.push_back(s);
-    Inner().Present(s);
+    platform::testing::ScreenProbe::Present(s);
   }
-  void PresentStep(const platform::Screen& s) override { Inner().PresentStep(s); }
-  std::string PeekKey() override { return Inner().PeekKey(); }
-  std::string ReadKey() override {
-    at_keys.push_back(platform::screen);
-    return Inner().ReadKey();
-  }
-  bool WaitKey(int milliseconds) override { return Inner().WaitKey(milliseconds); }
-  std::uint8_t ShiftState() override { return Inner().ShiftState(); }
-  platform::DateTime Now() override { return Inner().Now(); }
-  std::int64_t Milliseconds() override { return Inner().Milliseconds(); }
-  void Sleep(int milliseconds) override { Inner().Sleep(milliseconds); }
-  void Bell() override { Inner().Bell(); }
-  void Tone(int hertz, int milliseconds) override { Inner().Tone(hertz, milliseconds); }
-  bool MousePresent() override { return Inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { Inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return Inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return Inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& Inner() { return platform::HeadlessBackend(); }
 };
-
-std::string TextOf(const platform::Screen& s, int row, int column, int length) {
-  std::string text;
-  for (int c = column; c < column + length && c <= platform::kColumns; ++c) {
-    text += static_cast<char>(s.bytes[platform::CellOffset(row, c)]);
-  }
-  return text;
-}
-int AttrOf(const platform::Screen& s, int row, int column) { return s.bytes[platform::CellOffset(row, column) + 1]; }
 
 TEST(CalendarDates, MonthLengthsAndWeekdays) {
   struct Case {
@@ -92,7 +64,7 @@ class CalendarTest : public ::testing::Test {
  protected:
   std::string folder;
   std::unique_ptr<engine::FolderFiles> files;
-  ScreenProbe probe;
+  CalendarProbe probe;
   std::int16_t handle = 0;
   double count = 0;
 
@@ -156,8 +128,8 @@ TEST_F(CalendarTest, MonthGridWithFrameTitleAndMarkedDays) {
   OpenPeople({"18950312", "19950301", "19950331", "19950412", "*19950320", "", "19960305"});
   platform::ScriptKeys("x");
   ShowCalendar(handle, count, 2);
-  ASSERT_EQ(probe.at_keys.size(), 1u);
-  const platform::Screen& s = probe.at_keys[0];
+  ASSERT_EQ(probe.seen.size(), 1u);
+  const platform::Screen& s = probe.seen[0];
   const int t = T();
   const int l = L();
   EXPECT_GE(t, 4);
@@ -197,23 +169,23 @@ TEST_F(CalendarTest, PagingAcrossYearsAndLeapFebruaries) {
   platform::ScriptKey(keys::kPgDn);  // February 1996
   platform::ScriptKeys("\x1b");
   ShowCalendar(handle, count, 2);
-  ASSERT_EQ(probe.at_keys.size(), 16u);
+  ASSERT_EQ(probe.seen.size(), 16u);
   struct Shown {
     std::size_t screen;
     std::string title;
   };
   const std::vector<Shown> shown = {{0, " JANUARY    1995  "}, {1, " DECEMBER   1994  "}, {2, " JANUARY    1995  "},
                                     {13, " DECEMBER   1995  "}, {14, " JANUARY    1996  "}, {15, " FEBRUARY   1996  "}};
-  for (const Shown& s : shown) EXPECT_EQ(Title(probe.at_keys[s.screen]), s.title) << s.screen;
+  for (const Shown& s : shown) EXPECT_EQ(Title(probe.seen[s.screen]), s.title) << s.screen;
 
   // December 1994 marks Christmas; February 1996 has 29 days, the 29th
   // marked.
   const auto [christmas_row, christmas_column] = DayCell(25, 12, 1994);
-  EXPECT_EQ(AttrOf(probe.at_keys[1], christmas_row, christmas_column), kMarkedDay);
+  EXPECT_EQ(AttrOf(probe.seen[1], christmas_row, christmas_column), kMarkedDay);
   const auto [row, column] = DayCell(29, 2, 1996);
-  EXPECT_EQ(TextOf(probe.at_keys[15], row, column, 2), "29");
-  EXPECT_EQ(AttrOf(probe.at_keys[15], row, column), kMarkedDay);
-  EXPECT_EQ(TextOf(probe.at_keys[15], row, column + 4, 2), "  ");
+  EXPECT_EQ(TextOf(probe.seen[15], row, column, 2), "29");
+  EXPECT_EQ(AttrOf(probe.seen[15], row, column), kMarkedDay);
+  EXPECT_EQ(TextOf(probe.seen[15], row, column + 4, 2), "  ");
 }
 
 TEST_F(CalendarTest, FebruaryOfCenturyYears) {
@@ -222,15 +194,15 @@ TEST_F(CalendarTest, FebruaryOfCenturyYears) {
     int days;
   };
   for (const Case c : {Case{2000, 29}, Case{1900, 28}, Case{2100, 28}}) {
-    probe.at_keys.clear();
+    probe.seen.clear();
     Today(c.year, 2, 1);
     platform::ScriptKeys("x");
     ShowCalendar(0, 0, 0);
-    ASSERT_EQ(probe.at_keys.size(), 1u);
+    ASSERT_EQ(probe.seen.size(), 1u);
     const auto [last_row, last_column] = DayCell(c.days, 2, c.year);
-    EXPECT_EQ(TextOf(probe.at_keys[0], last_row, last_column, 2), std::to_string(c.days)) << c.year;
+    EXPECT_EQ(TextOf(probe.seen[0], last_row, last_column, 2), std::to_string(c.days)) << c.year;
     const auto [next_row, next_column] = DayCell(c.days + 1, 2, c.year);
-    EXPECT_EQ(TextOf(probe.at_keys[0], next_row, next_column, 2), "  ") << c.year;
+    EXPECT_EQ(TextOf(probe.seen[0], next_row, next_column, 2), "  ") << c.year;
   }
 }
 
@@ -238,7 +210,7 @@ TEST_F(CalendarTest, SaturdayFirstWithThirtyOneDaysUsesSixWeekRows) {
   Today(2000, 1, 1);
   platform::ScriptKeys("x");
   ShowCalendar(0, 0, 0);
-  const platform::Screen& s = probe.at_keys.at(0);
+  const platform::Screen& s = probe.seen.at(0);
   EXPECT_EQ(TextOf(s, T() + 3, L() + 24, 4), "   1");
   EXPECT_EQ(TextOf(s, T() + 8, L(), 8), "  30  31");
 }
@@ -269,14 +241,14 @@ TEST_F(CalendarTest, UnreadableRecordsBeepAndNoDateFieldMarksNothing) {
   ShowCalendar(handle, count + 2, 2);
   EXPECT_EQ(platform::headless.bells, bells + 2);
   const auto [row, column] = DayCell(2, 3, 1995);
-  EXPECT_EQ(AttrOf(probe.at_keys.at(0), row, column), kMarkedDay);
+  EXPECT_EQ(AttrOf(probe.seen.at(0), row, column), kMarkedDay);
 
   bells = platform::headless.bells;
   platform::ScriptKeys("x");
   ShowCalendar(handle, count, 0);
   EXPECT_EQ(platform::headless.bells, bells);
   const auto [row2, column2] = DayCell(2, 3, 1995);
-  EXPECT_EQ(AttrOf(probe.at_keys.at(1), row2, column2), kDay);
+  EXPECT_EQ(AttrOf(probe.seen.at(1), row2, column2), kDay);
 }
 
 TEST_F(CalendarTest, AnyOtherKeyClosesWithTheScreenRestored) {
@@ -291,7 +263,7 @@ TEST_F(CalendarTest, AnyOtherKeyClosesWithTheScreenRestored) {
     ShowCalendar(0, 0, 0);
     EXPECT_EQ(platform::screen.bytes, before.bytes) << static_cast<int>(key.back());
   }
-  EXPECT_EQ(probe.at_keys.size(), 4u);
+  EXPECT_EQ(probe.seen.size(), 4u);
 }
 
 TEST_F(CalendarTest, OpeningsLandAtRandomPlacesWithinTheirRanges) {

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 
 namespace {
 
@@ -100,30 +101,11 @@ TEST_F(ConsoleTest, GrowingWindowEndsAsThePlainOne) {
 }
 
 // Keeps every step of a growing window; the rest is the headless backend.
-class StepRecorder final : public platform::Backend {
+class StepRecorder final : public platform::testing::HeadlessRelay {
  public:
   std::vector<platform::Screen> steps;
 
   void PresentStep(const platform::Screen& s) override { steps.push_back(s); }
-  void Present(const platform::Screen& s) override { inner().Present(s); }
-  std::string PeekKey() override { return inner().PeekKey(); }
-  std::string ReadKey() override { return inner().ReadKey(); }
-  bool WaitKey(int ms) override { return inner().WaitKey(ms); }
-  std::uint8_t ShiftState() override { return inner().ShiftState(); }
-  platform::DateTime Now() override { return inner().Now(); }
-  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
-  void Sleep(int ms) override { inner().Sleep(ms); }
-  void Bell() override { inner().Bell(); }
-  void Tone(int hertz, int ms) override { inner().Tone(hertz, ms); }
-  bool MousePresent() override { return inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& inner() { return platform::HeadlessBackend(); }
 };
 
 TEST_F(ConsoleTest, GrowingWindowStartsAtItsCentreAndGainsThreeColumnsAndARowASide) {

@@ -69,8 +69,8 @@ TEST_F(InstallerTest, MainWindowShowsTheKeyGuideAndTheMenu) {
   testing::RecordingBackend recorder;
   platform::ScriptKeys("\x1b");
   EXPECT_EQ(RunInstaller(), 0);
-  ASSERT_EQ(recorder.shown.size(), 1u);
-  const platform::Screen& shown = recorder.shown[0];
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  const platform::Screen& shown = recorder.seen[0];
   struct Text {
     int row, column;
     std::uint8_t colour;
@@ -138,8 +138,8 @@ TEST_F(InstallerTest, InformationScreensReturnToTheNextItem) {
     platform::ScriptKeys("z\x1b");             // a key typed ahead is dropped when the menu comes back
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_FALSE(platform::QuitRequested());
-    ASSERT_EQ(recorder.shown.size(), 4u);
-    const platform::Screen& info = recorder.shown[1];
+    ASSERT_EQ(recorder.seen.size(), 4u);
+    const platform::Screen& info = recorder.seen[1];
     const int heading_column = 1 + 40 - static_cast<int>(c.heading.size()) / 2;
     EXPECT_EQ(TextIn(info, 3, heading_column, c.heading.size()), c.heading);
     EXPECT_EQ(AttrIn(info, 3, heading_column), 52);
@@ -156,7 +156,7 @@ TEST_F(InstallerTest, InformationScreensReturnToTheNextItem) {
     EXPECT_EQ(AttrIn(info, 2, 2), 48);
     EXPECT_EQ(TextIn(info, 23, 25, 33), "--- Press Any Key to Continue ---");
     EXPECT_EQ(AttrIn(info, 23, 25), 62);
-    EXPECT_EQ(Highlighted(recorder.shown[3]), c.next) << c.key;
+    EXPECT_EQ(Highlighted(recorder.seen[3]), c.next) << c.key;
   }
 }
 
@@ -169,8 +169,8 @@ TEST_F(InstallerTest, AfterAnInstallationTheHighlightLandsOnExit) {
   platform::ScriptKeys("I\ryxz\r");
   EXPECT_EQ(RunInstaller(), 0);
   EXPECT_TRUE(fs::exists(root_ / "home" / "RAVEL" / "SAMPLE.LTR"));
-  ASSERT_EQ(recorder.shown.size(), 6u);
-  EXPECT_EQ(Highlighted(recorder.shown[5]), 6);
+  ASSERT_EQ(recorder.seen.size(), 6u);
+  EXPECT_EQ(Highlighted(recorder.seen[5]), 6);
   EXPECT_TRUE(platform::headless.keys.empty());
   EXPECT_FALSE(platform::QuitRequested());
 }
@@ -179,8 +179,8 @@ TEST_F(InstallerTest, EscapeFromThePathPromptOpensTheMenuAgain) {
   testing::RecordingBackend recorder;
   platform::ScriptKeys("i\x1b\x1b");
   EXPECT_EQ(RunInstaller(), 0);
-  ASSERT_EQ(recorder.shown.size(), 3u);
-  EXPECT_EQ(Highlighted(recorder.shown[2]), 0);
+  ASSERT_EQ(recorder.seen.size(), 3u);
+  EXPECT_EQ(Highlighted(recorder.seen[2]), 0);
   EXPECT_TRUE(fs::is_empty(root_ / "home"));
 }
 
@@ -189,9 +189,9 @@ TEST_F(InstallerTest, MonochromeMenuUsesNormalAndReverse) {
   testing::RecordingBackend recorder;
   platform::ScriptKeys("\x1b");
   EXPECT_EQ(RunInstaller(), 0);
-  ASSERT_EQ(recorder.shown.size(), 1u);
-  EXPECT_EQ(Highlighted(recorder.shown[0], 112), 0);
-  EXPECT_EQ(AttrIn(recorder.shown[0], kMenuTop + 1, kMenuLeft), 7);
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(Highlighted(recorder.seen[0], 112), 0);
+  EXPECT_EQ(AttrIn(recorder.seen[0], kMenuTop + 1, kMenuLeft), 7);
 }
 
 }  // namespace

@@ -101,11 +101,11 @@ TEST_F(ProcedureTest, InstallsIntoANewNestedFolder) {
   ExpectInstalled(home_ / "A" / "B" / "C", 10);
   EXPECT_EQ(fs::status(home_ / "A" / "B" / "C" / "RAVEL.EXE").permissions() & fs::perms::all, fs::perms(0755));
   // The reads: 8 Backspaces and 8 characters, Enter, the question, the closing key.
-  ASSERT_EQ(recorder.shown.size(), 19u);
-  const platform::Screen& question = recorder.shown[17];
+  ASSERT_EQ(recorder.seen.size(), 19u);
+  const platform::Screen& question = recorder.seen[17];
   const std::string asked = "C:\\A\\B\\C Does not exist create it y/n ?";
   EXPECT_EQ(TextIn(question, 19, 1 + 40 - static_cast<int>(asked.size()) / 2, asked.size()), asked);
-  const platform::Screen& done = recorder.shown[18];
+  const platform::Screen& done = recorder.seen[18];
   EXPECT_EQ(TextIn(done, 19, 6, 45), "Copying SAMPLE.LTR to C:\\A\\B\\C\\SAMPLE.LTR    ");
   EXPECT_EQ(TextIn(done, 19, 66, 9), "COMPLETE!");
   EXPECT_EQ(TextIn(done, 23, 16, 48), "Installation is COMPLETE!  --- Press Any Key ---");
@@ -130,11 +130,11 @@ TEST_F(ProcedureTest, DecliningTheNewFolderAsksForThePathAgain) {
   platform::ScriptKeys("\rn\x1b");
   EXPECT_EQ(InstallProg(), -1);
   EXPECT_FALSE(fs::exists(home_ / "RAVEL"));
-  ASSERT_EQ(recorder.shown.size(), 3u);
-  EXPECT_EQ(TextIn(recorder.shown[1], 19, 1 + 40 - 39 / 2, 39), "C:\\RAVEL Does not exist create it y/n ?");
+  ASSERT_EQ(recorder.seen.size(), 3u);
+  EXPECT_EQ(TextIn(recorder.seen[1], 19, 1 + 40 - 39 / 2, 39), "C:\\RAVEL Does not exist create it y/n ?");
   // The prompt again, with the suggestion and the question gone.
-  EXPECT_EQ(TextIn(recorder.shown[2], 14, 25, 8), "C:\\RAVEL");
-  EXPECT_EQ(TextIn(recorder.shown[2], 19, 2, 78), std::string(78, ' '));
+  EXPECT_EQ(TextIn(recorder.seen[2], 14, 25, 8), "C:\\RAVEL");
+  EXPECT_EQ(TextIn(recorder.seen[2], 19, 2, 78), std::string(78, ' '));
 }
 
 TEST_F(ProcedureTest, MissingSourceFileStopsTheList) {
@@ -144,7 +144,7 @@ TEST_F(ProcedureTest, MissingSourceFileStopsTheList) {
   platform::ScriptKeys("\rx");
   EXPECT_EQ(InstallProg(), 0);
   ExpectInstalled(home_ / "RAVEL", 6);
-  const platform::Screen& done = recorder.shown.back();
+  const platform::Screen& done = recorder.seen.back();
   EXPECT_EQ(TextIn(done, 19, 6, 45), "Copying CUSTOMER.NDX to C:\\RAVEL\\CUSTOMER.NDX");
   EXPECT_EQ(TextIn(done, 19, 66, 9), "FAILED!  ");
   EXPECT_EQ(TextIn(done, 23, 16, 43), "Installation FAILED!  --- Press Any Key ---");
@@ -178,7 +178,7 @@ TEST_F(ProcedureTest, FolderThatCannotBeMadeAsksForThePathAgain) {
   testing::RecordingBackend recorder;
   platform::ScriptKeys(Path("C:\\FILE\\SUB") + "y" + "\x1b");
   EXPECT_EQ(InstallProg(), -1);
-  const platform::Screen& again = recorder.shown.back();
+  const platform::Screen& again = recorder.seen.back();
   EXPECT_EQ(TextIn(again, 19, 16, 48), "Error Creating Directory                        ");
   EXPECT_EQ(TextIn(again, 14, 25, 9), "C:\\RAVEL ");
   EXPECT_EQ(ReadAll(home_ / "FILE"), "a file");

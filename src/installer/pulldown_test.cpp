@@ -73,10 +73,10 @@ TEST_F(PulldownTest, HighlightNeverRestsOnASeparator) {
     platform::ScriptKeys(script);
     platform::ScriptKey(keys::kEsc);
     EXPECT_EQ(pop_up(kMenu, kMenuX, kMenuY, kNormal, kHighlight), 0);
-    ASSERT_EQ(recorder.shown.size(), 8u);
-    EXPECT_EQ(HighlightedItem(recorder.shown[0]), 0);
+    ASSERT_EQ(recorder.seen.size(), 8u);
+    EXPECT_EQ(HighlightedItem(recorder.seen[0]), 0);
     for (int i = 0; i < 7; ++i) {
-      EXPECT_EQ(HighlightedItem(recorder.shown[i + 1]), c.path[i]) << "press " << i + 1;
+      EXPECT_EQ(HighlightedItem(recorder.seen[i + 1]), c.path[i]) << "press " << i + 1;
     }
   }
 }
@@ -111,8 +111,8 @@ TEST_F(PulldownTest, ActionKeepsTheMenuOpenAndMovesTheHighlightOn) {
     testing::RecordingBackend recorder;
     EXPECT_EQ(Run("b"), 0);  // the script then ends: Esc
     EXPECT_EQ(action_calls, 1);
-    ASSERT_EQ(recorder.shown.size(), 2u);
-    EXPECT_EQ(HighlightedItem(recorder.shown[1]), 2);
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(HighlightedItem(recorder.seen[1]), 2);
   }
 
   SetUp();
@@ -127,8 +127,8 @@ TEST_F(PulldownTest, ActionKeepsTheMenuOpenAndMovesTheHighlightOn) {
 TEST_F(PulldownTest, MenuIsDrawnWithHotCapitals) {
   testing::RecordingBackend recorder;
   Run("\x1b");
-  ASSERT_EQ(recorder.shown.size(), 1u);
-  const platform::Screen& shown = recorder.shown[0];
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  const platform::Screen& shown = recorder.seen[0];
   EXPECT_EQ(testing::TextIn(shown, kMenuY - 1, kMenuX - 1, 14), "\xC9" + std::string(12, '\xCD') + "\xBB");
   EXPECT_EQ(testing::TextIn(shown, kMenuY + 1, kMenuX, 7), " Bravo ");
   EXPECT_EQ(testing::AttrIn(shown, kMenuY + 1, kMenuX), kNormal);

@@ -9,6 +9,7 @@
 #include "installer/windows.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 
 namespace ravel::installer::testing {
 
@@ -21,37 +22,12 @@ inline void FreshScreen() {
   init_window();
 }
 
-class RecordingBackend : public platform::Backend {
+// The screen as it stood when each key was read, in order (`seen`), kept
+// while the backend lives.
+class RecordingBackend : public platform::testing::ScreenProbe {
  public:
   RecordingBackend() { platform::SetBackend(this); }
   ~RecordingBackend() override { platform::SetBackend(nullptr); }
-
-  // The screen as it stood when each key was read, in order.
-  std::vector<platform::Screen> shown;
-
-  void Present(const platform::Screen& s) override { inner().Present(s); }
-  void PresentStep(const platform::Screen& s) override { inner().PresentStep(s); }
-  std::string PeekKey() override { return inner().PeekKey(); }
-  std::string ReadKey() override {
-    shown.push_back(platform::screen);
-    return inner().ReadKey();
-  }
-  bool WaitKey(int milliseconds) override { return inner().WaitKey(milliseconds); }
-  std::uint8_t ShiftState() override { return inner().ShiftState(); }
-  platform::DateTime Now() override { return inner().Now(); }
-  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
-  void Sleep(int milliseconds) override { inner().Sleep(milliseconds); }
-  void Bell() override { inner().Bell(); }
-  void Tone(int hertz, int milliseconds) override { inner().Tone(hertz, milliseconds); }
-  bool MousePresent() override { return inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& inner() { return platform::HeadlessBackend(); }
 };
 
 // Character and attribute of a cell of a recorded screen.

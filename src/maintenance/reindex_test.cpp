@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 #include "selection/selection.h"
 #include "shell/state.h"
 #include "shell/test_support.h"
@@ -56,29 +57,16 @@ std::vector<Entry> ExpectedOrder(const std::vector<std::string>& rows, std::size
 }
 
 // Lets the build read `peeks` times an empty keyboard, then has Esc waiting.
-class EscAfter final : public platform::Backend {
+class EscAfter final : public platform::testing::HeadlessRelay {
  public:
   explicit EscAfter(int peeks) : left_(peeks) {}
-  void Present(const platform::Screen& s) override { Inner().Present(s); }
-  void PresentStep(const platform::Screen& s) override { Inner().PresentStep(s); }
   std::string PeekKey() override { return left_-- > 0 ? std::string() : std::string(platform::keys::kEsc); }
   std::string ReadKey() override { return std::string(platform::keys::kEsc); }
-  bool WaitKey(int ms) override { return Inner().WaitKey(ms); }
   std::uint8_t ShiftState() override { return 0; }
-  platform::DateTime Now() override { return Inner().Now(); }
-  std::int64_t Milliseconds() override { return Inner().Milliseconds(); }
-  void Sleep(int ms) override { Inner().Sleep(ms); }
-  void Bell() override { Inner().Bell(); }
-  void Tone(int hertz, int ms) override { Inner().Tone(hertz, ms); }
   bool MousePresent() override { return false; }
   void SetMouseReporting(bool) override {}
-  platform::MouseState Mouse() override { return Inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return Inner().RunShell(program, banner);
-  }
 
  private:
-  static platform::Backend& Inner() { return platform::HeadlessBackend(); }
   int left_;
 };
 

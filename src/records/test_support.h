@@ -15,53 +15,16 @@
 #include "engine/memfiles.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "shell/state.h"
 
 namespace records::testing {
 
-// The headless backend, keeping a copy of the screen at each key read.
-class ScreenProbe final : public platform::Backend {
- public:
-  std::vector<platform::Screen> seen;
-
-  void Present(const platform::Screen& s) override { Inner().Present(s); }
-  void PresentStep(const platform::Screen& s) override { Inner().PresentStep(s); }
-  std::string PeekKey() override { return Inner().PeekKey(); }
-  std::string ReadKey() override {
-    seen.push_back(platform::screen);
-    return Inner().ReadKey();
-  }
-  bool WaitKey(int milliseconds) override { return Inner().WaitKey(milliseconds); }
-  std::uint8_t ShiftState() override { return Inner().ShiftState(); }
-  platform::DateTime Now() override { return Inner().Now(); }
-  std::int64_t Milliseconds() override { return Inner().Milliseconds(); }
-  void Sleep(int milliseconds) override { Inner().Sleep(milliseconds); }
-  void Bell() override { Inner().Bell(); }
-  void Tone(int hertz, int milliseconds) override { Inner().Tone(hertz, milliseconds); }
-  bool MousePresent() override { return Inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { Inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return Inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return Inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& Inner() { return platform::HeadlessBackend(); }
-};
-
-// Characters and attributes of a kept screen, rows and columns from 1.
-inline std::string TextOf(const platform::Screen& s, int row, int column, int length) {
-  std::string text;
-  for (int c = column; c < column + length && c <= platform::kColumns; ++c) {
-    text += static_cast<char>(s.bytes[platform::CellOffset(row, c)]);
-  }
-  return text;
-}
-inline int AttrOf(const platform::Screen& s, int row, int column) {
-  return s.bytes[platform::CellOffset(row, column) + 1];
-}
+using platform::testing::AttrOf;
+using platform::testing::ScreenProbe;
+using platform::testing::TextOf;
 
 // A headless screen and keyboard, a fresh program state and field table,
 // and data files in memory.

@@ -15,6 +15,7 @@
 #include "engine/pool.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 #include "shell/dos_shell.h"
 #include "shell/hooks.h"
 #include "shell/state.h"
@@ -25,23 +26,14 @@ namespace {
 std::string ScreenBytes() { return std::string(platform::screen.bytes.begin(), platform::screen.bytes.end()); }
 
 // The screen as it was when the command interpreter was started.
-class ShellSpy final : public platform::Backend {
+class ShellSpy final : public platform::testing::HeadlessRelay {
  public:
   platform::Screen at_shell;
   std::string banner;
   std::function<void()> on_run;  // called as the interpreter starts
 
   void Present(const platform::Screen&) override {}
-  void PresentStep(const platform::Screen&) override {}
-  std::string PeekKey() override { return inner().PeekKey(); }
-  std::string ReadKey() override { return inner().ReadKey(); }
-  bool WaitKey(int ms) override { return inner().WaitKey(ms); }
   std::uint8_t ShiftState() override { return 0; }
-  platform::DateTime Now() override { return inner().Now(); }
-  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
-  void Sleep(int ms) override { inner().Sleep(ms); }
-  void Bell() override { inner().Bell(); }
-  void Tone(int hertz, int ms) override { inner().Tone(hertz, ms); }
   bool MousePresent() override { return false; }
   void SetMouseReporting(bool) override {}
   platform::MouseState Mouse() override { return {}; }
@@ -49,11 +41,8 @@ class ShellSpy final : public platform::Backend {
     at_shell = platform::screen;
     banner = text;
     if (on_run) on_run();
-    return inner().RunShell(program, text);
+    return HeadlessRelay::RunShell(program, text);
   }
-
- private:
-  static platform::Backend& inner() { return platform::HeadlessBackend(); }
 };
 
 class HelpAboutTest : public ::testing::Test {

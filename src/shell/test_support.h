@@ -9,10 +9,11 @@
 
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 
 namespace shell::testing {
 
-class RecordingBackend final : public platform::Backend {
+class RecordingBackend final : public platform::testing::HeadlessRelay {
  public:
   // The screen as shown before each key read and before each wait (pauses),
   // in order, and as shown last.
@@ -21,31 +22,14 @@ class RecordingBackend final : public platform::Backend {
   platform::Screen shown;
 
   void Present(const platform::Screen& s) override { shown = s; }
-  void PresentStep(const platform::Screen& s) override { inner().PresentStep(s); }
-  std::string PeekKey() override { return inner().PeekKey(); }
   std::string ReadKey() override {
     at_key.push_back(shown);
-    return inner().ReadKey();
+    return HeadlessRelay::ReadKey();
   }
   bool WaitKey(int ms) override {
     at_wait.push_back(shown);
-    return inner().WaitKey(ms);
+    return HeadlessRelay::WaitKey(ms);
   }
-  std::uint8_t ShiftState() override { return inner().ShiftState(); }
-  platform::DateTime Now() override { return inner().Now(); }
-  std::int64_t Milliseconds() override { return inner().Milliseconds(); }
-  void Sleep(int ms) override { inner().Sleep(ms); }
-  void Bell() override { inner().Bell(); }
-  void Tone(int hertz, int ms) override { inner().Tone(hertz, ms); }
-  bool MousePresent() override { return inner().MousePresent(); }
-  void SetMouseReporting(bool on) override { inner().SetMouseReporting(on); }
-  platform::MouseState Mouse() override { return inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return inner().RunShell(program, banner);
-  }
-
- private:
-  static platform::Backend& inner() { return platform::HeadlessBackend(); }
 };
 
 inline std::uint8_t Char(const platform::Screen& s, int row, int column) {
