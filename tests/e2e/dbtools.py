@@ -15,6 +15,8 @@ started in a pseudo-terminal (term.py).
 import collections
 import os
 import struct
+import tempfile
+import unittest
 
 import dbf
 
@@ -27,6 +29,16 @@ MONTHS = ["January", "Febuary", "March", "April", "May", "June", "July", "August
           "October", "November", "December"]
 
 Index = collections.namedtuple("Index", "expression key_length key_type entries")
+
+
+class FolderTest(unittest.TestCase):
+    """A test case that runs in a fresh temporary folder, self.folder,
+    removed after the test."""
+
+    def setUp(self):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        self.folder = directory.name
 
 
 def write_table(path, fields, rows, deleted=()):

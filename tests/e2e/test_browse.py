@@ -6,7 +6,6 @@ must agree."""
 
 import os
 import shutil
-import tempfile
 import unittest
 
 import dbfread
@@ -39,18 +38,14 @@ def row_name(record):
     return record["FIRST"].ljust(16) + record["LAST"].ljust(16)
 
 
-class BrowseEndToEndTest(unittest.TestCase):
+class BrowseEndToEndTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         for name in os.listdir(sample_folder()):
             path = os.path.join(sample_folder(), name)
             if os.path.isfile(path):
                 shutil.copy(path, self.folder)
         self.records = read_records(self.folder).records
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def shown_names(self, t):
         return [t.text(row, 1, 32) for row in ROWS if t.text(row, 1, 32).strip()]

@@ -4,7 +4,6 @@ menus of ravel in a pseudo-terminal; the bytes written are checked on disk."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 import dbtools
@@ -37,14 +36,10 @@ def choose(t, rights, description):
     t.key("Enter")
 
 
-class EditorTest(unittest.TestCase):
+class EditorTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         make_database(self.folder)
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_label_file_typed_and_saved(self):
         with dbtools.ravel(self.folder) as t:

@@ -6,7 +6,6 @@ helpers below, independent of the program."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 import dbfread
@@ -26,18 +25,14 @@ def key_of(name, city):
     return city.upper().ljust(CITY_WIDTH) + name.ljust(NAME_WIDTH)
 
 
-class ExpressionKeyTest(unittest.TestCase):
+class ExpressionKeyTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         dbtools.write_table(os.path.join(self.folder, "CUSTOMER.DBF"),
                             "NAME C(%d); CITY C(%d)" % (NAME_WIDTH, CITY_WIDTH), PEOPLE)
         # Every key is NAME_WIDTH + CITY_WIDTH long.
         keys = [(key_of(*person), n) for n, person in enumerate(PEOPLE, start=1)]
         dbtools.write_index(os.path.join(self.folder, "CUSTOMER.NDX"), EXPRESSION, keys)
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def expect_rows(self, t, people):
         rows = [list(person) for person in people] + [[]]

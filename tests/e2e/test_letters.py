@@ -13,7 +13,6 @@ import calendar
 import datetime
 import os
 import sys
-import tempfile
 import unittest
 
 import dbtools
@@ -66,15 +65,11 @@ def expected_letters(today, city=None):
     return out
 
 
-class LettersTest(unittest.TestCase):
+class LettersTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         make_database(self.folder)
         self.output = os.path.join(self.folder, "printed.prn")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def ravel(self):
         return dbtools.ravel(self.folder, RAVEL_PRINTER=self.output)

@@ -12,7 +12,6 @@ a column file it prints nothing at all."""
 import datetime
 import os
 import sys
-import tempfile
 import unittest
 
 import dbtools
@@ -37,15 +36,11 @@ def make_database(folder):
     dbtools.write_settings(folder, columns=2, column_width=12, spacing=2, margin=MARGIN)
 
 
-class LabelsAndColumnsTest(unittest.TestCase):
+class LabelsAndColumnsTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         make_database(self.folder)
         self.output = os.path.join(self.folder, "printed.prn")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def write(self, name, lines):
         with open(os.path.join(self.folder, name), "wb") as f:

@@ -5,7 +5,6 @@ of the program."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 import dbfread
@@ -28,14 +27,7 @@ def open_options(t):
     t.wait_text(" Re-Index File ", row=3)
 
 
-class MaintenanceTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
-
-    def tearDown(self):
-        self.dir.cleanup()
-
+class MaintenanceTest(dbtools.FolderTest):
     def path(self, name):
         return os.path.join(self.folder, name)
 

@@ -9,7 +9,6 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import unittest
 
 import dbtools
@@ -116,15 +115,11 @@ def ravel(folder, printer, **env):
     return dbtools.ravel(folder, RAVEL_PRINTER=printer, **env)
 
 
-class PrintTest(unittest.TestCase):
+class PrintTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         prepare(self.folder)
         self.output = os.path.join(self.folder, "printed.prn")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_selected_records_report_goes_to_the_named_file(self):
         width = printer_width(self.folder)

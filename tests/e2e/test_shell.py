@@ -58,14 +58,10 @@ class FatalStartTest(unittest.TestCase):
             self.assertEqual(os.listdir(folder), [])
 
 
-class MenuTest(unittest.TestCase):
+class MenuTest(dbtools.FolderTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.folder = self.dir.name
+        super().setUp()
         make_database(self.folder)
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_menus_move_and_close(self):
         with dbtools.ravel(self.folder) as t:
