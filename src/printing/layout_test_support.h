@@ -97,14 +97,6 @@ class LayoutTest : public PrintTest {
     std::ofstream out(dir / name, std::ios::binary);
     out << bytes;
   }
-
-  static void Select(const std::string& expression) {
-    std::int16_t status = 0;
-    std::string type;
-    engine::CompileExpression(shell::state.data_handle, status, expression, selection::state.code, type);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(type, "L");
-  }
 };
 
 }  // namespace printing::testing

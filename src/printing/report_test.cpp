@@ -69,14 +69,6 @@ class ReportTest : public testing::PrintTest {
     }
   }
 
-  static void Select(const std::string& expression) {
-    std::int16_t status = 0;
-    std::string type;
-    engine::CompileExpression(shell::state.data_handle, status, expression, selection::state.code, type);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(type, "L");
-  }
-
   static std::string PageHeader(int page, int width = 80) {
     return Repeat(' ', width / 2 - 4) + "Page: " + std::to_string(page) + " \r\r\n" + Repeat('=', width) + "\r\n" +
            kHeading + "\r\n" + Repeat('=', width) + "\r\n";

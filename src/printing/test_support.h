@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "engine/engine.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "records/test_support.h"
+#include "selection/selection.h"
 #include "shell/state.h"
 #include "shell/test_support.h"
 
@@ -44,6 +47,16 @@ class PrintTest : public records::testing::RecordScreenTest {
         return true;
     }
     return false;
+  }
+
+  // Makes the records for which `expression` (a logical one) is true the
+  // selection.
+  static void Select(const std::string& expression) {
+    std::int16_t status = 0;
+    std::string type;
+    engine::CompileExpression(shell::state.data_handle, status, expression, selection::state.code, type);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(type, "L");
   }
 };
 
