@@ -205,6 +205,43 @@ void IndexOrderScan(benchmark::State& state) {
   if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
 }
 
+// The index steps of IndexOrderScan alone, without reading the records.
+void IndexStepsOnly(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    std::string key = NameOf(kMatchEvery);
+    double recno = 0;
+    std::int16_t status = 0;
+    engine::SeekIndex(shell::state.index_handle, status, key, recno, 0);
+    while (status == 0) {
+      engine::SeekIndex(shell::state.index_handle, status, key, recno, 1);
+      benchmark::DoNotOptimize(recno);
+    }
+    total += CpuSeconds() - start;
+  }
+  const double per_run = total / static_cast<double>(state.iterations());
+  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+}
+
+// The selection test of SelectivePgDn alone, over the records in memory.
+void SelectionTestOnly(benchmark::State& state) {
+  SelectOnePerFiftyThousand();
+  std::string record(kRecordLength, ' ');
+  std::memcpy(record.data() + 9, "NY", 2);
+  double total = 0;
+  int passed = 0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    for (double recno = kMatchEvery + 1; recno <= kRecords; ++recno) passed += selection::PassesSelection(record, recno);
+    total += CpuSeconds() - start;
+  }
+  benchmark::DoNotOptimize(passed);
+  const double per_run = total / static_cast<double>(state.iterations());
+  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  selection::state.code.clear();
+}
+
 void SelectivePgDn(benchmark::State& state) {
   SelectOnePerFiftyThousand();
   double total = 0;
@@ -225,6 +262,8 @@ void SelectivePgDn(benchmark::State& state) {
 BENCHMARK(FillNoSelection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexOrderScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexStepsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectionTestOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectivePgDn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

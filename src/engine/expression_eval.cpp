@@ -289,6 +289,95 @@ void Evaluation::Finish(char type, std::string& result) {
   }
 }
 
+// ---- The quick path for selection criteria ----------------------------------
+//
+// The conditions of the selection commands compile to comparisons of the
+// leading part of a character field with a literal,
+//   FIELD.C offset,width; NUMBER start; NUMBER length; CALL SUBSTR; TEXT ...; compare
+// joined by .AND. and .OR. and ended by END L. Such code runs here without
+// the value stack, carrying one logical value from comparison to
+// comparison. Whatever this path does not recognise (other instructions,
+// two values at once, a record too short for a field, damaged addresses)
+// goes to the general evaluator, which works out the same result and
+// reports whatever fails.
+
+// Offsets of the parts of one comparison from its first byte.
+constexpr std::size_t kStartAt = 4;      // NUMBER start
+constexpr std::size_t kLengthAt = 13;    // NUMBER length
+constexpr std::size_t kCallAt = 22;      // CALL SUBSTR
+constexpr std::size_t kLiteralAt = 24;   // TEXT length, bytes
+constexpr std::size_t kLiteralBytesAt = kLiteralAt + 3;
+
+double ReadDouble(const char* bytes) {
+  double value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The comparison at `pc`: false when the code there is not one this path
+// runs; otherwise its truth, and in `pc` the address after it.
+bool SliceComparison(std::string_view code, std::size_t& pc, std::string_view record, bool& truth) {
+  if (code.size() - pc < kLiteralBytesAt) return false;
+  const char* p = code.data() + pc;
+  if (p[0] != kFieldText || p[kStartAt] != kPushNumber || p[kLengthAt] != kPushNumber || p[kCallAt] != kCall ||
+      p[kCallAt + 1] != static_cast<char>(kSubstr) || p[kLiteralAt] != kPushText) {
+    return false;
+  }
+  const std::size_t literal_length = ReadWord(code, pc + kLiteralAt + 1);
+  const std::size_t compare_at = pc + kLiteralBytesAt + literal_length;
+  if (literal_length > kMaxValue || compare_at >= code.size()) return false;
+  const auto op = static_cast<std::uint8_t>(code[compare_at]);
+  if (op < kTextEqual || op > kTextSame || IsNumberComparison(op)) return false;
+  const std::size_t offset = ReadWord(code, pc + 1);
+  const std::size_t width = static_cast<std::uint8_t>(p[3]);
+  if (offset > record.size() || width > record.size() - offset) return false;
+  const std::string_view part = SubstringOf(record.substr(offset, width), ToInt16(ReadDouble(p + kStartAt + 1)),
+                                            ToInt16(ReadDouble(p + kLengthAt + 1)));
+  const std::string_view literal = code.substr(pc + kLiteralBytesAt, literal_length);
+  const int order = IsFoldedComparison(op) ? CompareFolded(part, literal) : CompareBytes(part, literal);
+  truth = Holds(op, order);
+  pc = compare_at + 1;
+  return true;
+}
+
+// Runs `code` when it is a chain of such comparisons; false (nothing
+// changed) when it is not.
+bool RunCriteria(std::string_view code, std::string_view record, std::string& result) {
+  std::size_t pc = 0;
+  bool value = false;
+  bool have_value = false;
+  while (pc < code.size()) {
+    const auto op = static_cast<std::uint8_t>(code[pc]);
+    if (op == kEnd) {
+      if (!have_value || pc + 1 >= code.size() || code[pc + 1] != 'L') return false;
+      const char letter = value ? 'T' : 'F';
+      if (result.size() == 1) {
+        result[0] = letter;
+      } else {
+        result.assign(1, letter);
+      }
+      return true;
+    }
+    if (op == kAnd || op == kOr) {
+      if (!have_value || code.size() - pc < 3) return false;
+      const std::size_t target = ReadWord(code, pc + 1);
+      if (value == (op == kOr)) {
+        // The left value decides: it stays, and the right operand is skipped.
+        if (target <= pc) return false;
+        pc = target;
+      } else {
+        // The right operand's value becomes the result.
+        have_value = false;
+        pc += 3;
+      }
+      continue;
+    }
+    if (have_value || !SliceComparison(code, pc, record, value)) return false;
+    have_value = true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int ToInt16Slow(double value) {
@@ -351,6 +440,7 @@ bool Machine::TopText(char*& bytes, std::size_t& length) {
 }  // namespace expr
 
 std::int16_t EvaluateCode(std::string_view code, double recno, std::string_view record, std::string& result) {
+  if (expr::RunCriteria(code, record, result)) return 0;
   try {
     expr::Evaluation evaluation(code, recno, record);
     return evaluation.Run(result);

@@ -313,6 +313,71 @@ TEST_F(EvaluateTest, ShortRecordsFailWith114) {
   EXPECT_EQ(status, 0);
 }
 
+// The conditions the selection commands build (a field's leading part
+// compared with a literal, joined with .AND. and .OR.) run on a quick path;
+// each must give what the general evaluator gives for the same condition
+// (.NOT. .NOT. keeps the value and sends it down the general path).
+TEST_F(EvaluateTest, SelectionConditionsAgreeWithTheGeneralEvaluator) {
+  const ValueCase cases[] = {
+      {"MID$(CITY,1,6).EQ.\"BOSTON\"", "T"},
+      {"MID$(CITY,1,6) = \"BOSTON\"", "F"},
+      {"MID$(CITY,1,6) == \"Boston\"", "T"},
+      {"MID$(CITY,1,3).NE.\"bos\"", "F"},
+      {"MID$(CITY,1,3) # \"bos\"", "T"},
+      {"MID$(NAME,1,2).LT.\"SN\"", "T"},
+      {"MID$(NAME,1,2) < \"Sm\"", "F"},
+      {"MID$(NAME,1,2).LE.\"sm\"", "T"},
+      {"MID$(NAME,1,2) <= \"Sl\"", "F"},
+      {"MID$(NAME,1,2).GT.\"SL\"", "T"},
+      {"MID$(NAME,1,2) > \"Sm\"", "F"},
+      {"MID$(NAME,1,2).GE.\"SM\"", "T"},
+      {"MID$(NAME,1,2) >= \"Sn\"", "F"},
+      {"MID$(NAME,1,3) = \"Sm\"", "F"},
+      {"MID$(NAME,1,2) = \"Smi\"", "F"},
+      {"MID$(NAME,1,2).EQ.\"Smi\"", "T"},
+      {"MID$(NAME,2,3) = \"mit\"", "T"},
+      {"MID$(NAME,0,1) = \"S\"", "T"},
+      {"MID$(NAME,11,1) = \"\"", "T"},
+      {"MID$(NAME,1,0) = \"\"", "T"},
+      {"MID$(NAME,4,-1) = \"th     \"", "T"},
+      {"MID$(NAME,1,70000) = \"Smith     \"", "T"},
+      {"MID$(BORN,1,8).GE.\"19890101\"", "T"},
+      {"MID$(CITY,1,6).EQ.\"BOSTON\".AND.MID$(NAME,1,3).NE.\"SMI\"", "F"},
+      {"MID$(CITY,1,6).EQ.\"BOSTON\".AND.MID$(NAME,1,3).EQ.\"SMI\"", "T"},
+      {"MID$(CITY,1,2).EQ.\"NY\".AND.MID$(NAME,1,3).EQ.\"SMI\"", "F"},
+      {"MID$(CITY,1,2).EQ.\"NY\".OR.MID$(NAME,1,3).EQ.\"SMI\"", "T"},
+      {"MID$(CITY,1,2).EQ.\"BO\".OR.MID$(NAME,1,3).EQ.\"XX\"", "T"},
+      {"MID$(CITY,1,2).EQ.\"NY\".OR.MID$(NAME,1,3).EQ.\"XX\"", "F"},
+      {"MID$(CITY,1,2).EQ.\"NY\".OR.MID$(NAME,1,1).EQ.\"S\".AND.MID$(CITY,1,1).EQ.\"B\"", "T"},
+      {"(MID$(CITY,1,2).EQ.\"NY\".OR.MID$(NAME,1,1).EQ.\"S\").AND.MID$(CITY,1,1).EQ.\"X\"", "F"},
+      {"MID$(CITY,1,2).EQ.\"BO\".AND.MID$(NAME,1,1).EQ.\"X\".OR.MID$(CITY,1,1).EQ.\"B\"", "T"},
+      {"MID$(CITY,1,2).EQ.\"BO\".AND.(MID$(NAME,1,1).EQ.\"X\".OR.MID$(CITY,1,1).EQ.\"Q\")", "F"},
+  };
+  for (const ValueCase& c : cases) {
+    std::int16_t status = -1;
+    EXPECT_EQ(Run(c.source, PeopleRecord({}), status), c.result) << c.source;
+    EXPECT_EQ(status, 0) << c.source;
+    const std::string general = ".NOT. .NOT. (" + std::string(c.source) + ")";
+    EXPECT_EQ(Run(general, PeopleRecord({}), status), c.result) << general;
+    EXPECT_EQ(status, 0) << general;
+  }
+}
+
+// A record too short for a condition's field fails as anywhere else, also
+// when the condition follows one that decides nothing.
+TEST_F(EvaluateTest, SelectionConditionsOnShortRecordsFailWith114) {
+  const std::string record = PeopleRecord({}).substr(0, 20);
+  for (const char* source : {"MID$(CITY,1,2).EQ.\"BO\"", "MID$(NAME,1,1).EQ.\"S\".AND.MID$(CITY,1,2).EQ.\"BO\"",
+                             "MID$(NAME,1,1).EQ.\"X\".OR.MID$(CITY,1,2).EQ.\"BO\""}) {
+    std::int16_t status = -1;
+    EXPECT_EQ(Run(source, record, status), "") << source;
+    EXPECT_EQ(status, 114) << source;
+  }
+  std::int16_t status = -1;
+  EXPECT_EQ(Run("MID$(NAME,1,1).EQ.\"X\".AND.MID$(CITY,1,2).EQ.\"BO\"", record, status), "F");
+  EXPECT_EQ(status, 0);
+}
+
 struct DamagedCase {
   const char* name;
   std::string code;
@@ -323,6 +388,25 @@ std::string Bytes(std::initializer_list<int> bytes) {
   std::string out;
   for (int b : bytes) out += static_cast<char>(b);
   return out;
+}
+
+// A condition as compiled, without its end; the default is true on the
+// test record.
+std::string SelectionCondition(const char* source = "MID$(NAME,1,1) == \"S\"") {
+  std::string code;
+  std::string type;
+  EXPECT_EQ(CompileWithFields(PeopleFields(), source, code, type), 0);
+  return code.substr(0, code.size() - 2);
+}
+
+// Code no compiler writes: a false and a true condition, then an .AND. that
+// takes only the true one. The false one is left below and is the result.
+TEST_F(EvaluateTest, AValueLeftBelowAConditionIsTheResult) {
+  const std::string code = SelectionCondition("MID$(NAME,1,1) == \"X\"") + SelectionCondition() +
+                           Bytes({0x21, 0x00, 0x00, 0x01, 'L'});
+  std::string result;
+  EXPECT_EQ(EvaluateCode(code, 1, PeopleRecord({}), result), 0);
+  EXPECT_EQ(result, "F");
 }
 
 TEST_F(EvaluateTest, DamagedCodeEndsWithAStatus) {
@@ -351,6 +435,11 @@ TEST_F(EvaluateTest, DamagedCodeEndsWithAStatus) {
       {"AND on empty stack", Bytes({0x21, 0x04, 0x00, 0x01, 'L'}), 130},
       {"function without arguments", Bytes({0x25, 0x18, 0x01, 'C'}), 130},
       {"DATE without its format", Bytes({0x27, '2', 0x01, 'C'}), 130},
+      {"condition with a backward .OR.", SelectionCondition() + Bytes({0x22, 0x00, 0x00}) + SelectionCondition() +
+                                             Bytes({0x01, 'L'}), 139},
+      {"condition with .OR. past the end", SelectionCondition() + Bytes({0x22, 0x40, 0x00}) + SelectionCondition() +
+                                               Bytes({0x01, 'L'}), 139},
+      {"condition without an end", SelectionCondition(), 139},
       {"field beyond the record", Bytes({0x06, 0xFF, 0x00, 0x10, 0x01, 'C'}), 114},
       {"number field beyond the record", Bytes({0x07, 0x3A, 0x00, 0x02, 0x01, 'N'}), 114},
   };

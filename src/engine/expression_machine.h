@@ -187,16 +187,23 @@ class Machine {
 // so the evaluator runs it without the function dispatch: start below 1
 // counts as 1; a negative length (-1 when omitted) or one past the end
 // takes the rest.
+// The part of `text` SUBSTR gives for `start` and `length`.
+inline std::string_view SubstringOf(std::string_view text, int start, int length) {
+  std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return text.substr(text.size());
+  std::size_t rest = text.size() - from;
+  std::size_t take = length < 0 || static_cast<std::size_t>(length) > rest ? rest : static_cast<std::size_t>(length);
+  return text.substr(from, take);
+}
+
 [[gnu::always_inline]] inline bool Substring(Machine& m) {
   int length = 0;
   int start = 0;
   std::string_view text;
   if (!m.PopInt(length) || !m.PopInt(start) || !m.PopText(text)) return false;
-  std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return m.Push("", 0);
-  std::size_t rest = text.size() - from;
-  std::size_t take = length < 0 || static_cast<std::size_t>(length) > rest ? rest : static_cast<std::size_t>(length);
-  return m.PushPart(text, from, take);
+  std::string_view part = SubstringOf(text, start, length);
+  if (part.empty()) return m.Push("", 0);
+  return m.PushPart(text, static_cast<std::size_t>(part.data() - text.data()), part.size());
 }
 
 // Runs function `code` (the byte after instruction 25) on the machine;

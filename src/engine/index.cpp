@@ -240,8 +240,9 @@ std::int16_t Descend(std::int16_t slot, IndexFile& f, const SearchKey& key, bool
 std::uint64_t StepBudget(const IndexFile& f) { return 2 * static_cast<std::uint64_t>(f.header.nextFree) + 2; }
 
 // Moves to the next entry; from the before-first state to the first one.
-// Past the last entry: the after-last state and 123.
-std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
+// Past the last entry: the after-last state and 123. `leafNode` receives
+// the leaf it lands in.
+std::int16_t StepForward(std::int16_t slot, IndexFile& f, NodeView& leafNode) {
   if (f.entry == kAfterLast) return kEndOfIndex;
   std::uint32_t block = f.block;
   int e = f.entry + 1;
@@ -257,6 +258,7 @@ std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
     if (node.leaf && e < node.count) {
       f.block = block;
       f.entry = e;
+      leafNode = node;
       return kOk;
     }
     if (!node.leaf && e <= node.count) {
@@ -279,8 +281,9 @@ std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
 }
 
 // Moves to the previous entry; from the after-last state to the last one.
-// Before the first entry: the before-first state and 123.
-std::int16_t StepBackward(std::int16_t slot, IndexFile& f) {
+// Before the first entry: the before-first state and 123. `leafNode`
+// receives the leaf it lands in.
+std::int16_t StepBackward(std::int16_t slot, IndexFile& f, NodeView& leafNode) {
   if (f.entry == kBeforeFirst) return kEndOfIndex;
   std::uint32_t block = f.block;
   int e = f.entry - 1;
@@ -299,6 +302,7 @@ std::int16_t StepBackward(std::int16_t slot, IndexFile& f) {
     if (node.leaf && e >= 0) {
       f.block = block;
       f.entry = e;
+      leafNode = node;
       return kOk;
     }
     if (!node.leaf && e >= 0) {
@@ -319,6 +323,11 @@ std::int16_t StepBackward(std::int16_t slot, IndexFile& f) {
     rightmost = false;
   }
   return Damaged("step went round", kPoolDepleted);
+}
+
+std::int16_t StepForward(std::int16_t slot, IndexFile& f) {
+  NodeView leaf;
+  return StepForward(slot, f, leaf);
 }
 
 // Positions on the first entry whose key is not less than `key`
@@ -808,15 +817,12 @@ std::int16_t DeleteKeyFrom(std::int16_t slot, const std::string& text, double nu
   return RemoveAtPosition(slot, f);
 }
 
-// The current entry's key (a character key as its bytes, a numeric key in
-// the number-to-text form) and record number.
-std::int16_t ReturnCurrent(std::int16_t slot, IndexFile& f, std::string& key, double& recno) {
-  NodeView node;
-  const std::int16_t code = ReadNode(slot, f, f.block, node);
-  if (code != kOk) return code;
-  if (f.entry < 0 || f.entry >= node.count) return kEndOfIndex;
-  const std::uint8_t* stored = ndx::KeyAt(f.layout, node.bytes, f.entry);
-  const std::uint32_t number = ndx::RecordAt(f.layout, node.bytes, f.entry);
+// The key (a character key as its bytes, a numeric key in the number-to-text
+// form) and record number of entry `entry` of a leaf just read.
+std::int16_t ReturnEntry(const IndexFile& f, const NodeView& leaf, int entry, std::string& key, double& recno) {
+  if (entry < 0 || entry >= leaf.count) return kEndOfIndex;
+  const std::uint8_t* stored = ndx::KeyAt(f.layout, leaf.bytes, entry);
+  const std::uint32_t number = ndx::RecordAt(f.layout, leaf.bytes, entry);
   if (f.layout.numeric) {
     NumberToText(ndx::LoadNumber(stored), key);
   } else {
@@ -826,27 +832,49 @@ std::int16_t ReturnCurrent(std::int16_t slot, IndexFile& f, std::string& key, do
   return kOk;
 }
 
+// The current entry's key and record number.
+std::int16_t ReturnCurrent(std::int16_t slot, IndexFile& f, std::string& key, double& recno) {
+  NodeView node;
+  const std::int16_t code = ReadNode(slot, f, f.block, node);
+  if (code != kOk) return code;
+  return ReturnEntry(f, node, f.entry, key, recno);
+}
+
+// Next (or previous) entry and its key and record number. A long run of
+// steps mostly stays inside one leaf: the current leaf is looked up once
+// and the neighbouring entry taken from it; only at the leaf's edge does the
+// step go up the path.
+std::int16_t StepAndReturn(std::int16_t slot, IndexFile& f, bool forward, std::string& key, double& recno) {
+  NodeView node;
+  if (f.entry >= 0 && ReadNode(slot, f, f.block, node) == kOk && node.leaf) {
+    const int next = forward ? f.entry + 1 : f.entry - 1;
+    if (next >= 0 && next < node.count) {
+      f.entry = next;
+      return ReturnEntry(f, node, next, key, recno);
+    }
+  }
+  const std::int16_t code = forward ? StepForward(slot, f, node) : StepBackward(slot, f, node);
+  if (code != kOk) return code;
+  return ReturnEntry(f, node, f.entry, key, recno);
+}
+
 std::int16_t SeekIn(std::int16_t slot, std::string& text, double& recno, std::int16_t op) {
   IndexFile& f = FileOf(slot);
   if ((op == kSeek || op == kSeekAfter) && text.empty()) op = kFirst;
   std::int16_t code = kOk;
-  SearchKey key;
   switch (op) {
     case kFirst:
       ResetPosition(f, false);
-      code = StepForward(slot, f);
-      break;
+      return StepAndReturn(slot, f, true, text, recno);
     case kPrevious:
-      code = StepBackward(slot, f);
-      break;
+      return StepAndReturn(slot, f, false, text, recno);
     case kNext:
-      code = StepForward(slot, f);
-      break;
+      return StepAndReturn(slot, f, true, text, recno);
     case kLast:
       ResetPosition(f, true);
-      code = StepBackward(slot, f);
-      break;
+      return StepAndReturn(slot, f, false, text, recno);
     case kSeek: {
+      SearchKey key;
       code = MakeKey(f, text, false, false, key);
       if (code == kOk) code = Locate(slot, f, key, false);
       bool equal = false;
@@ -854,15 +882,39 @@ std::int16_t SeekIn(std::int16_t slot, std::string& text, double& recno, std::in
       if (code == kOk && !equal) return kKeyNotFound;
       break;
     }
-    case kSeekAfter:
+    case kSeekAfter: {
+      SearchKey key;
       code = MakeKey(f, text, false, true, key);
       if (code == kOk) code = Locate(slot, f, key, true);
       break;
+    }
     default:
       return kBadMode;
   }
   if (code == kOk) code = ReturnCurrent(slot, f, text, recno);
   return code;
+}
+
+// The quick form of next and previous for the common case: the neighbouring
+// entry lies in the current leaf, which is still the block the index used
+// last, and the key fits the caller's string as it is (nothing to allocate,
+// nothing to convert). False, with nothing changed, when any of that does
+// not hold; the full step then runs.
+bool StepInsideLeaf(std::int16_t index, bool forward, std::string& key, double& recno) {
+  if (pool::CheckHandle(index, pool::Kind::kIndex) != kOk) return false;
+  IndexFile& f = FileOf(index);
+  const NodeLayout& l = f.layout;
+  if (f.entry < 0 || l.numeric || key.capacity() < static_cast<std::size_t>(l.keyLength)) return false;
+  const int next = forward ? f.entry + 1 : f.entry - 1;
+  const std::uint8_t* node = pool::RecentBlock(index, f.block);
+  if (node == nullptr || next < 0 || next >= ndx::KeyCount(node) || ndx::KeyCount(node) > l.leafMax ||
+      !ndx::IsLeaf(l, node)) {
+    return false;
+  }
+  f.entry = next;
+  key.assign(reinterpret_cast<const char*>(ndx::KeyAt(l, node, next)), static_cast<std::size_t>(l.keyLength));
+  recno = ndx::RecordAt(l, node, next);
+  return true;
 }
 
 // Runs an index operation on a checked handle; a failure other than the
@@ -904,6 +956,10 @@ void DeleteKey(const std::int16_t& index, std::int16_t& status, const std::strin
 
 void SeekIndex(const std::int16_t& index, std::int16_t& status, std::string& key, double& recno,
                const std::int16_t& op) {
+  if ((op == kNext || op == kPrevious) && StepInsideLeaf(index, op == kNext, key, recno)) {
+    status = kOk;
+    return;
+  }
   status = WithIndex(index, [&](std::int16_t slot) { return SeekIn(slot, key, recno, op); });
 }
 

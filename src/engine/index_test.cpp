@@ -188,6 +188,56 @@ TEST_F(IndexTest, StepsPastEitherEndAndBack) {
   EXPECT_EQ(SeekEntry(h, "", 1).second, (Entry{"A", 'A'}));
 }
 
+// Steps inside a leaf take the neighbouring entry straight from the cached
+// leaf; a key added to that leaf is seen by the next steps.
+TEST_F(IndexTest, StepsSeeAKeyAddedToTheLeafTheyWalk) {
+  const std::int16_t h = Create("w", 10);
+  for (int n = 0; n < 10; n += 2) ASSERT_EQ(Add(h, Key10(n), n), kOk);
+  EXPECT_EQ(SeekEntry(h, Key10(4), 0).second, (Entry{Key10(4), 4}));
+  EXPECT_EQ(SeekEntry(h, "", 1).second, (Entry{Key10(6), 6}));
+  ASSERT_EQ(Add(h, Key10(5), 5), kOk);
+  EXPECT_EQ(SeekEntry(h, Key10(4), 0).second, (Entry{Key10(4), 4}));
+  EXPECT_EQ(SeekEntry(h, "", 1).second, (Entry{Key10(5), 5}));
+  EXPECT_EQ(SeekEntry(h, "", 1).second, (Entry{Key10(6), 6}));
+  EXPECT_EQ(SeekEntry(h, "", -1).second, (Entry{Key10(5), 5}));
+  ASSERT_EQ(Delete(h, Key10(5), 5), kOk);
+  EXPECT_EQ(SeekEntry(h, Key10(6), 0).second, (Entry{Key10(6), 6}));
+  EXPECT_EQ(SeekEntry(h, "", -1).second, (Entry{Key10(4), 4}));
+}
+
+// With the smallest pool, another index's reads between two steps take the
+// walked leaf's buffer for blocks of their own: every step still gives the
+// next entry, in both directions.
+TEST_F(IndexTest, StepsGoOnWhenTheLeafsBufferIsTakenBetweenThem) {
+  ::setenv("DBPOOL", "8", 1);
+  ResetEngine();
+  const std::int16_t walked = Create("walked", 10);
+  const std::int16_t other = Create("other", 10);
+  constexpr int kKeys = 600;
+  for (int n = 0; n < kKeys; ++n) {
+    ASSERT_EQ(Add(walked, Key10(n), n), kOk);
+    ASSERT_EQ(Add(other, Key10(n * 7 % kKeys, 'X'), n), kOk);
+  }
+  for (const bool backward : {false, true}) {
+    std::string key;
+    double recno = 0;
+    std::string other_key;
+    double other_recno = 0;
+    int expected = backward ? kKeys - 1 : 0;
+    std::int16_t status = Seek(walked, key, recno, backward ? 2 : -2);
+    for (int n = 0; status == kOk; ++n) {
+      ASSERT_EQ(key, Key10(expected)) << n;
+      ASSERT_EQ(recno, expected);
+      expected += backward ? -1 : 1;
+      other_key = Key10(n * 13 % kKeys, 'X');
+      ASSERT_EQ(Seek(other, other_key, other_recno, 0), kOk);
+      status = Seek(walked, key, recno, backward ? -1 : 1);
+    }
+    EXPECT_EQ(status, kEndOfIndex);
+    EXPECT_EQ(expected, backward ? -1 : kKeys);
+  }
+}
+
 TEST_F(IndexTest, FreshIndexStartsBeforeTheFirstEntry) {
   std::int16_t h = Create("f", 1);
   ASSERT_EQ(Add(h, "B", 2), kOk);

@@ -61,12 +61,18 @@ struct Buffer {
   std::uint32_t block = kNoBlock;
 };
 
-// Per slot: the buffer used last and the read-ahead window of a reader that
-// moves forward one block at a time.
+// Per slot: the buffer used last, and the read-ahead state of a reader
+// that moves forward block by block: the run it is on (the block after the
+// last one read and the window last read) and the block after its last
+// stray read, a read outside the run. A stray read leaves the run alone, so
+// that a walk through an index leaf by leaf keeps its window when it reads
+// an interior node kept elsewhere in the file; two neighbouring stray reads
+// start a new run.
 struct SlotCache {
   int current = -1;
   std::uint32_t nextSequential = kNoBlock;
   int window = 1;
+  std::uint32_t nextStray = kNoBlock;
 };
 
 // Which buffer holds block b of slot s: open addressing with linear
@@ -317,19 +323,24 @@ std::int16_t SweepForRun(int count, int& first) {
 
 // Takes `count` neighbouring buffers for `slot`: their changed blocks are
 // written back to their own files first, then they are given the blocks
-// from `block` on and marked referenced.
+// from `block` on and marked referenced. A block of the range that stays
+// cached in a buffer outside the run keeps that buffer (its bytes may be
+// newer than the file's); its place in the run is left free, and what a
+// read puts there is not kept.
 std::int16_t TakeBuffers(std::int16_t slot, std::uint32_t block, int count, int& first) {
   std::int16_t code = SweepForRun(count, first);
   if (code == kOk) code = WriteBack(first, count);
   if (code != kOk) return code;
+  for (int k = 0; k < count; ++k) Forget(first + k);
   for (int k = 0; k < count; ++k) {
+    const std::uint32_t number = block + static_cast<std::uint32_t>(k);
+    if (k > 0 && g_pool.where.Find(Key(slot, number)) >= 0) continue;
     const int i = first + k;
-    Forget(i);
     Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
     b.owner = slot;
-    b.block = block + static_cast<std::uint32_t>(k);
+    b.block = number;
     b.referenced = true;
-    g_pool.where.Insert(Key(slot, b.block), i);
+    g_pool.where.Insert(Key(slot, number), i);
   }
   g_pool.clock = (first + count) % BufferTotal();
   return kOk;
@@ -351,29 +362,44 @@ int FindBuffer(std::int16_t slot, std::uint32_t block) {
   return g_pool.where.Find(Key(slot, block));
 }
 
-// How many blocks to read on a miss of `block`: one, or for a reader moving
-// forward block by block a doubling window, stopping short of any block
-// already cached and of a quarter of the cache.
-int ReadAheadLength(std::int16_t slot, std::uint32_t block) {
+// Whether a miss of `block` continues the forward run: it is the block
+// after the last one read, or lies a little beyond it with every block in
+// between cached (the reader passed over them).
+bool ContinuesRun(std::int16_t slot, const SlotCache& cache, std::uint32_t block) {
+  if (cache.nextSequential == kNoBlock || block < cache.nextSequential ||
+      block - cache.nextSequential > static_cast<std::uint32_t>(cache.window)) {
+    return false;
+  }
+  for (std::uint32_t between = cache.nextSequential; between < block; ++between) {
+    if (g_pool.where.Find(Key(slot, between)) < 0) return false;
+  }
+  return true;
+}
+
+// How many blocks to read on a miss of `block`: one for a stray read, or
+// for a reader on a forward run a doubling window of at most a quarter of
+// the cache, read in one go over any blocks of it that are already cached
+// (an index's interior nodes among its leaves). `run` tells which.
+int ReadAheadLength(std::int16_t slot, std::uint32_t block, bool& run) {
   SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
-  if (block != cache.nextSequential) {
+  run = ContinuesRun(slot, cache, block);
+  if (!run && block != cache.nextStray) return 1;
+  if (!run) {
+    // The stray read before this one was the start of a new run.
+    run = true;
     cache.window = 1;
-    return 1;
   }
   const int cacheable = BufferTotal() - g_pool.ownBuffers;
   int n = std::min({cache.window * 2, kMaxReadAhead, std::max(1, cacheable / 4)});
-  n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), kNoBlock - block));
-  for (int k = 1; k < n; ++k) {
-    if (g_pool.where.Find(Key(slot, block + static_cast<std::uint32_t>(k))) >= 0) return k;
-  }
-  return n;
+  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), kNoBlock - block));
 }
 
 // Reads blocks from `block` on into newly taken buffers; blocks past the end
 // of the file are not kept (the first one always is, zero-filled).
 std::int16_t LoadBlocks(std::int16_t slot, std::uint32_t block, int& buffer) {
   const Slot& s = g_pool.slots[static_cast<std::size_t>(slot - 1)];
-  int count = ReadAheadLength(slot, block);
+  bool run = false;
+  int count = ReadAheadLength(slot, block, run);
   std::int16_t code = TakeBuffers(slot, block, count, buffer);
   if (code != kOk && count > 1) {
     count = 1;
@@ -391,8 +417,14 @@ std::int16_t LoadBlocks(std::int16_t slot, std::uint32_t block, int& buffer) {
   const int keep = std::max(1, static_cast<int>((got + kBlockSize - 1) / kBlockSize));
   for (int k = keep; k < count; ++k) Forget(buffer + k);
   SlotCache& cache = g_pool.slotCache[static_cast<std::size_t>(slot - 1)];
-  cache.window = count;
-  cache.nextSequential = block + static_cast<std::uint32_t>(keep);
+  const std::uint32_t next = block + static_cast<std::uint32_t>(keep);
+  if (run) {
+    cache.window = count;
+    cache.nextSequential = next;
+    cache.nextStray = kNoBlock;
+  } else {
+    cache.nextStray = next;
+  }
   return kOk;
 }
 
@@ -487,7 +519,20 @@ std::int16_t ReleaseRun(std::uint8_t* first) {
   return kOk;
 }
 
+std::uint8_t* RecentBlock(std::int16_t slot, std::uint32_t block) {
+  if (slot < 1 || slot > static_cast<int>(g_pool.slotCache.size())) return nullptr;
+  const int current = g_pool.slotCache[static_cast<std::size_t>(slot - 1)].current;
+  if (current < 0) return nullptr;
+  Buffer& b = g_pool.buffers[static_cast<std::size_t>(current)];
+  // Only an open slot owns buffers: releasing a slot drops its blocks.
+  if (b.owner != slot || b.block != block) return nullptr;
+  b.referenced = true;
+  return BufferBytes(current);
+}
+
 std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data) {
+  data = RecentBlock(slot, block);
+  if (data != nullptr) return kOk;
   if (!ValidFileSlot(slot)) return kBadHandle;
   if (block == kNoBlock) return kBadRecordNumber;
   int buffer = FindBuffer(slot, block);

@@ -61,6 +61,13 @@ std::int16_t ReleaseRun(std::uint8_t* first);
 // the operating system's error (nothing is cached then).
 std::int16_t ReadBlock(std::int16_t slot, std::uint32_t block, std::uint8_t*& data);
 
+// The quick lookup of a walk that stays in one block: the cached bytes of
+// block `block` of `slot` when it is the block the slot used last (marked
+// used again, as ReadBlock would), otherwise nullptr, and the caller goes
+// on with ReadBlock. The pointer stays valid until the next call into the
+// cache.
+std::uint8_t* RecentBlock(std::int16_t slot, std::uint32_t block);
+
 // Gives a buffer for block `block` of `slot` whose bytes the caller is about
 // to replace whole (a new index node, a node rewritten from a work copy): a
 // block already cached is given as it is, otherwise a buffer is taken

@@ -218,6 +218,67 @@ TEST_F(PoolTest, SequentialReadsAreReadAheadAndEachBlockHoldsItsOwnBytes) {
   EXPECT_LT(Reads() - before, 15);
 }
 
+// A read-ahead run that reaches a block kept changed in the cache reads over
+// it in the same file read, but the changed bytes stay what the block holds.
+TEST_F(PoolTest, ReadAheadOverAChangedBlockKeepsTheChange) {
+  PutFile("A.DBF", 100);
+  const std::int16_t slot = OpenSlot("A.DBF", true);
+  std::uint8_t* data = nullptr;
+  ASSERT_EQ(ReadBlock(slot, 40, data), kOk);
+  data[7] = 'Z';
+  ASSERT_EQ(WriteBlock(slot, 40, data), kOk);
+  const int before = Reads();
+  for (std::uint32_t block = 30; block < 60; ++block) {
+    ASSERT_EQ(ReadBlock(slot, block, data), kOk);
+    ASSERT_EQ(data[0], block % 251 + 1) << block;
+    ASSERT_EQ(data[7], block == 40 ? 'Z' : block % 251 + 1) << block;
+  }
+  EXPECT_LT(Reads() - before, 8);
+  ASSERT_EQ(FlushSlot(slot, true), kOk);
+  EXPECT_EQ(files_.Get("A.DBF")[40 * kBlockSize + 7], 'Z');
+}
+
+// A walk through an index's leaves, which passes over interior nodes it
+// read out of turn, keeps reading ahead, and a read out of turn does not
+// end the walk's run.
+TEST_F(PoolTest, AReadOutOfTurnLeavesTheRunGoing) {
+  PutFile("A.NDX", 200);
+  const std::int16_t slot = OpenSlot("A.NDX", true);
+  const int before = Reads();
+  std::uint8_t* data = nullptr;
+  for (std::uint32_t block = 1; block < 200; ++block) {
+    // Every 16th block is an interior node, read before the leaves below it.
+    if (block % 16 == 0) continue;
+    if (block % 16 == 1 && block + 15 < 200) {
+      ASSERT_EQ(ReadBlock(slot, block + 15, data), kOk);
+      ASSERT_EQ(data[0], (block + 15) % 251 + 1);
+    }
+    ASSERT_EQ(ReadBlock(slot, block, data), kOk);
+    ASSERT_EQ(data[0], block % 251 + 1) << block;
+  }
+  EXPECT_LT(Reads() - before, 30);
+}
+
+// The quick lookup of the block used last gives nothing once that block is
+// no longer cached, and the next read sees the file as it is now.
+TEST_F(PoolTest, TheRecentBlockIsForgottenWhenItsBuffersAreDropped) {
+  PutFile("A.NDX", 4);
+  const std::int16_t slot = OpenSlot("A.NDX", true);
+  std::uint8_t* data = nullptr;
+  ASSERT_EQ(ReadBlock(slot, 2, data), kOk);
+  EXPECT_EQ(RecentBlock(slot, 2), data);
+  EXPECT_EQ(RecentBlock(slot, 3), nullptr);
+  EXPECT_EQ(RecentBlock(slot + 1, 2), nullptr);
+  DropBlocksFrom(slot, 1);
+  EXPECT_EQ(RecentBlock(slot, 2), nullptr);
+  const std::uint8_t changed = 'N';
+  ASSERT_EQ(files_.Write(SlotAt(slot).fd, 2 * kBlockSize, &changed, 1), kOk);
+  ASSERT_EQ(ReadBlock(slot, 2, data), kOk);
+  EXPECT_EQ(data[0], 'N');
+  ReleaseSlot(slot);
+  EXPECT_EQ(RecentBlock(slot, 2), nullptr);
+}
+
 TEST_F(PoolTest, ReadErrorReturnsTheCodeAndCachesNothing) {
   PutFile("A.NDX", 4);
   const std::int16_t slot = OpenSlot("A.NDX", false);
