@@ -123,13 +123,9 @@ class PurgeTest : public MaintenanceTest {
  protected:
   // Runs Purge with a key waiting for a message, and the screen kept as it
   // stood when that key was read (empty when none was).
-  platform::Screen RunPurge() {
-    shell::testing::RecordingBackend backend;
-    platform::SetBackend(&backend);
-    platform::ScriptKey("x");
-    Purge();
-    platform::SetBackend(nullptr);
-    return backend.at_key.empty() ? platform::Screen{} : backend.at_key.front();
+  static platform::Screen RunPurge() {
+    const std::vector<platform::Screen> screens = RunWithAKey(Purge);
+    return screens.empty() ? platform::Screen{} : screens.front();
   }
 };
 

@@ -225,16 +225,12 @@ TEST_F(ReIndexTest, RefusedKeysLeaveTheOldIndexAlone) {
     MakeDatabase(kFields, Customers(5), "NAME");
     const std::string before = FileBytes("CUST.NDX");
     selection::state.reindex_key = c.key;
-    shell::testing::RecordingBackend backend;
-    platform::SetBackend(&backend);
-    platform::ScriptKey("x");
-    ReIndex();
-    platform::SetBackend(nullptr);
-    ASSERT_EQ(backend.at_key.size(), 1u);
-    const std::string row = shell::testing::Text(backend.at_key[0], 25, 1, 80);
+    const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+    ASSERT_EQ(screens.size(), 1u);
+    const std::string row = shell::testing::Text(screens[0], 25, 1, 80);
     EXPECT_EQ(row.substr(0, c.row25.size()), c.row25);
-    EXPECT_EQ(shell::testing::Attr(backend.at_key[0], 25, 1), 0x1F);
-    EXPECT_EQ(shell::testing::Attr(backend.at_key[0], 25, 9), 0x17);
+    EXPECT_EQ(shell::testing::Attr(screens[0], 25, 1), 0x1F);
+    EXPECT_EQ(shell::testing::Attr(screens[0], 25, 9), 0x17);
     EXPECT_EQ(FileBytes("CUST.NDX"), before);
     EXPECT_TRUE(platform::headless.keys.empty());
     EXPECT_FALSE(shell::state.message_pending);
@@ -254,14 +250,10 @@ TEST_F(ReIndexTest, KeyTooLongForAnIndexLeavesTheOldOne) {
 TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
   MakeDatabase(kFields, Customers(5), "");
   selection::state.reindex_key = " NAME       ";
-  shell::testing::RecordingBackend backend;
-  platform::SetBackend(&backend);
-  platform::ScriptKey("x");
-  ReIndex();
-  platform::SetBackend(nullptr);
-  ASSERT_EQ(backend.at_key.size(), 1u);
-  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 32), "ERROR: Missing index expression.");
-  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 3, 10, 13), "INDEXING FILE");
+  const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 32), "ERROR: Missing index expression.");
+  EXPECT_EQ(shell::testing::Text(screens[0], 3, 10, 13), "INDEXING FILE");
   EXPECT_FALSE(FileExists("CUST.NDX"));
 }
 
@@ -270,13 +262,9 @@ TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
   const std::string before = FileBytes("CUST.NDX");
   std::filesystem::remove(folder + "/CUST.DBF");
   selection::state.reindex_key = " CITY       ";
-  shell::testing::RecordingBackend backend;
-  platform::SetBackend(&backend);
-  platform::ScriptKey("x");
-  ReIndex();
-  platform::SetBackend(nullptr);
-  ASSERT_EQ(backend.at_key.size(), 1u);
-  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 7), "ERROR: ");
+  const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 7), "ERROR: ");
   EXPECT_EQ(FileBytes("CUST.NDX"), before);
 }
 

@@ -27,6 +27,7 @@
 #include "selection/selection.h"
 #include "shell/hooks.h"
 #include "shell/state.h"
+#include "shell/test_support.h"
 
 namespace maintenance::testing {
 
@@ -151,6 +152,17 @@ class MaintenanceTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   bool FileExists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+
+  // Runs `command` with one key ("x") waiting for a message; the screens as
+  // shown at each key read.
+  static std::vector<platform::Screen> RunWithAKey(void (*command)()) {
+    shell::testing::RecordingBackend backend;
+    platform::SetBackend(&backend);
+    platform::ScriptKey("x");
+    command();
+    platform::SetBackend(nullptr);
+    return backend.at_key;
+  }
 
   std::unique_ptr<engine::FileSystem> files;
 
