@@ -1,14 +1,17 @@
 """Database files for the end-to-end tests, made and read without the
 program under test: data files through python3-dbf, a one-leaf dBASE III
-index, a reader of any index tree, the RAVEL.INI settings record, and ravel
-started in a pseudo-terminal (term.py).
+index, a reader of any index tree, the RAVEL.INI settings record, ravel
+started in a pseudo-terminal (term.py), and a test case that runs in its
+own temporary folder.
 
     import dbtools
+    class SomeTest(dbtools.FolderTest): ...            # self.folder
     dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"), "NAME C(10)", [("ADAMS",)])
     dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME", [("ADAMS", 1)])
     dbtools.write_settings(folder, margin=5)
     index = dbtools.read_index(os.path.join(folder, "CUSTOMER.NDX"))
-    index.expression, index.key_length, index.entries   # [(key, recno), ...]
+    index.expression, index.key_length, index.key_type, index.entries   # [(key, recno), ...]
+    dbtools.read_bytes(output)                          # b"" when nothing was printed
     with dbtools.ravel(folder, RAVEL_PRINTER=output) as t: ...
 """
 
