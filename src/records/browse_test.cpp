@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "records/add_modify.h"
@@ -49,6 +50,25 @@ class BrowseTest : public DatabaseTest {
     UnhighlightRow();
     BrowseKey(code);
     HighlightRow();
+  }
+
+  // Closes the index, makes the root's first child lead back to the root
+  // and opens it again: every way down the tree now runs round in a circle
+  // until the engine gives up with 101. `damaged` receives the file's bytes.
+  void TurnTheIndexIntoACircle(engine::MemoryFiles::Bytes& damaged) {
+    shell::ProgramState& s = shell::state;
+    engine::CloseIndex(s.index_handle, s.status);
+    ASSERT_EQ(s.status, 0);
+    engine::MemoryFiles::Bytes bytes = files.Get("TEST.NDX");
+    const std::size_t root = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::size_t>(bytes[3]) << 24);
+    ASSERT_GT(bytes.size(), root * 512 + 8);
+    for (std::size_t i = 0; i < 4; ++i) bytes[root * 512 + 4 + i] = bytes[i];
+    files.Put("TEST.NDX", bytes);
+    damaged = bytes;
+    std::int16_t index_type = 0, unique = 0, key_length = 0, key_type = 0;
+    std::string expression;
+    engine::OpenIndex(s.index_handle, s.status, "TEST.NDX", index_type, unique, expression, key_length, key_type, 0);
+    ASSERT_EQ(s.status, 0);
   }
 
   void SelectMA() {
@@ -125,6 +145,54 @@ TEST_F(BrowseTest, DownOnRowNineteenAndUpOnRowOneScrollByOne) {
   EXPECT_EQ(browse.rows[19].recno, 19);
   Press(kUp);  // the top of the index: nothing more before
   EXPECT_EQ(browse.rows[1].recno, 1);
+}
+
+TEST_F(BrowseTest, AnIndexRunningRoundInACircleLeavesTheWindowEmptyAndAsksForReIndex) {
+  OpenDatabase(kFields, Thousand(), "NAME");
+  engine::MemoryFiles::Bytes damaged;
+  TurnTheIndexIntoACircle(damaged);
+  OpenWindow();
+  HighlightRow();
+  EXPECT_TRUE(RowRecords().empty());
+  EXPECT_EQ(shell::state.status, 101);
+  EXPECT_EQ(platform::TextAt(25, 1, 12), "ERROR:  101 ");
+  EXPECT_EQ(platform::TextAt(25, 30, 36), "Please Use the Re-Index File Feature");
+  EXPECT_EQ(platform::AttrAt(25, 30), 0x1F);
+  EXPECT_EQ(platform::AttrAt(25, 65), 0x1F);
+  EXPECT_TRUE(shell::state.message_pending);
+  EXPECT_EQ(platform::headless.bells, 1);
+  EXPECT_GE(platform::headless.elapsed_ms, 5000);
+  EXPECT_EQ(platform::AttrAt(5, 1), 0x17);  // no row to highlight
+  CloseFiles();
+  EXPECT_EQ(files.Get("TEST.NDX"), damaged);  // the damaged file is never written over
+}
+
+TEST_F(BrowseTest, AKeyEndsTheReIndexNoticeEarlyAndStaysToBeRead) {
+  OpenDatabase(kFields, Thousand(), "NAME");
+  engine::MemoryFiles::Bytes damaged;
+  TurnTheIndexIntoACircle(damaged);
+  selection::testing::Keys("x");
+  OpenWindow();
+  EXPECT_EQ(platform::TextAt(25, 30, 36), "Please Use the Re-Index File Feature");
+  EXPECT_LT(platform::headless.elapsed_ms, 5000);
+  EXPECT_EQ(platform::headless.keys.size(), 1u);
+}
+
+TEST_F(BrowseTest, AnIndexDamagedWhileBrowsingShowsTheErrorLineAndKeepsTheRows) {
+  OpenDatabase(kFields, Thousand(), "NAME");
+  OpenWindow();
+  ASSERT_EQ(browse.rows[19].recno, 19);
+  engine::MemoryFiles::Bytes damaged;
+  TurnTheIndexIntoACircle(damaged);
+  browse.cursor = 19;
+  for (int code : {kPgDn, kDown}) {
+    Press(code);
+    EXPECT_EQ(platform::TextAt(25, 1, 12), "ERROR:  101 ") << code;
+    EXPECT_EQ(browse.rows[1].recno, 1) << code;
+    EXPECT_EQ(browse.rows[19].recno, 19) << code;
+    EXPECT_EQ(platform::TextAt(23, 1, 5), "N0019") << code;
+    shell::state.message_pending = false;
+  }
 }
 
 TEST_F(BrowseTest, AMarkedRecordShowsDeletedWhileItIsHighlighted) {
