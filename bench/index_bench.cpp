@@ -7,9 +7,14 @@
 // The number of file reads and writes the build made is printed too: with
 // the default pool most nodes on a key's way are not cached, and these
 // system calls, not the engine's own work, take most of the build's time.
+// The same number of one-block reads and writes, timed alone on a file of
+// the index's size, shows what the build costs before the engine does
+// anything.
 //
 // Usage: index_bench [keys] [seeks] [small|large]; the third argument runs
 // only one of the two pools (for profiling). Works in a fresh folder under /tmp.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,12 +75,18 @@ class CountingFiles final : public engine::FileSystem {
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
     return Posix().Create(name, exclusive, fd);
   }
+  // The place and kind of every call, for replaying them alone: the offset
+  // shifted left by one, the low bit set for a write.
+  std::vector<std::uint64_t> calls;
+  std::vector<std::uint64_t> buildCalls;  // those of the last build
   std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
     ++reads;
+    calls.push_back(offset << 1);
     return Posix().Read(fd, offset, buf, len, got);
   }
   std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
     ++writes;
+    calls.push_back(offset << 1 | 1);
     return Posix().Write(fd, offset, buf, len);
   }
   std::int16_t Size(int fd, std::uint64_t& size) override { return Posix().Size(fd, size); }
@@ -90,6 +101,37 @@ class CountingFiles final : public engine::FileSystem {
 
 CountingFiles g_counting;
 
+// The system calls alone: the build's one-block reads and writes (one per
+// node missed in the cache, one per changed node written back when its
+// buffer is reused) made again, at the same places and in the same order,
+// on a file as large as the index the build made, already in the page
+// cache. What the engine does besides is not in this figure.
+double SystemCallsAlone(const std::vector<std::uint64_t>& calls, std::uint64_t fileBytes) {
+  const char* name = "FLOOR.TMP";
+  const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) Fail("scratch file", -1);
+  std::array<unsigned char, 512> block{};
+  for (std::uint64_t at = 0; at < fileBytes; at += block.size()) {
+    if (::pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)) != 512) Fail("scratch write", -1);
+  }
+  const auto start = Clock::now();
+  for (const std::uint64_t call : calls) {
+    const auto at = static_cast<off_t>(call >> 1);
+    const ssize_t done = (call & 1) != 0 ? ::pwrite(fd, block.data(), block.size(), at)
+                                         : ::pread(fd, block.data(), block.size(), at);
+    if (done < 0) Fail("scratch read or write", -1);
+  }
+  const double seconds = SecondsSince(start);
+  ::close(fd);
+  ::unlink(name);
+  return seconds;
+}
+
+std::uint64_t FileBytes(const char* name) {
+  struct stat info {};
+  return ::stat(name, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 // One run of build, step and seek with the pool the environment asks for.
 Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& probes) {
   engine::pool::ResetPoolForTests();
@@ -102,6 +144,7 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
 
   g_counting.reads = 0;
   g_counting.writes = 0;
+  g_counting.calls.clear();
   auto start = Clock::now();
   for (std::size_t i = 0; i < keys.size(); ++i) {
     engine::AddKey(h, status, Text(keys[i]), static_cast<double>(i + 1));
@@ -112,6 +155,7 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
   f.build = SecondsSince(start);
   f.buildReads = g_counting.reads;
   f.buildWrites = g_counting.writes;
+  g_counting.buildCalls.swap(g_counting.calls);
 
   mode = 4;
   engine::OpenIndex(h, status, "BENCH.NDX", layout, unique, expr, keylen, keytype, mode);
@@ -177,6 +221,9 @@ int main(int argc, char** argv) {
         "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
         small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
     std::printf("             build made %ld file reads and %ld file writes\n", small.buildReads, small.buildWrites);
+    const double calls = SystemCallsAlone(g_counting.buildCalls, FileBytes("BENCH.NDX"));
+    std::printf("             those system calls alone, without the engine: %.3f s (%.1f x sort, %.2f us a call)\n",
+                calls, calls / sort, calls * 1e6 / static_cast<double>(small.buildReads + small.buildWrites));
   }
   if (only != "small") {
     ::setenv("DBPOOL", "65536", 1);

@@ -912,7 +912,10 @@ bool StepInsideLeaf(std::int16_t index, bool forward, std::string& key, double& 
     return false;
   }
   f.entry = next;
-  key.assign(reinterpret_cast<const char*>(ndx::KeyAt(l, node, next)), static_cast<std::size_t>(l.keyLength));
+  // The capacity suffices: resizing allocates nothing.
+  const auto length = static_cast<std::size_t>(l.keyLength);
+  if (key.size() != length) key.resize(length);
+  std::memcpy(key.data(), ndx::KeyAt(l, node, next), length);
   recno = ndx::RecordAt(l, node, next);
   return true;
 }
