@@ -20,6 +20,8 @@ AddModifyState add_modify;
 namespace {
 
 constexpr std::size_t kSnapshotBytes = 4000;
+constexpr int kScreenWidth = 80;
+constexpr int kFirstFormRow = 5;  // screen row of form line 1
 constexpr std::int16_t kDuplicateKey = 124;
 constexpr std::int16_t kKeyNotFound = 122;
 constexpr std::int16_t kEndOfIndex = 123;
@@ -186,6 +188,16 @@ void CopyLastRecord() {
   Redraw();
 }
 
+// Stores the line's text as the field's value and shows it again. On a memo
+// line the editor showed the block reference; the line shows the memo's
+// text again, as the form does everywhere else.
+void LeaveLine(const FormLine& line) {
+  DeactivateFormLine(line);
+  if (line.type != "M" || shell::state.memo_handle == 0) return;
+  console::ClearWindow(line.row, kFormValueColumn, line.row, kScreenWidth);
+  DrawFieldLine(line.field, line.row - kFirstFormRow + 1);
+}
+
 enum class FormEnd { kSave, kEscape };
 
 // Moves around the form and edits its lines until F1 or Esc.
@@ -195,7 +207,7 @@ FormEnd EditLoop() {
     const int code = EditFormLine(line);
     switch (code) {
       case kF1:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         return FormEnd::kSave;
       case kEsc:
         return FormEnd::kEscape;
@@ -214,29 +226,29 @@ FormEnd EditLoop() {
         break;
       case kUp:
       case kLineFeed:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         PreviousField();
         break;
       case kDown:
       case kEnter:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         NextField();
         break;
       case kPgUp:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         if (field_table.form_offset > 0) ScrollFormBack(FormLines() - 1); else console::Beep();
         break;
       case kPgDn:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         if (field_table.form_offset + FormLines() < FieldCount()) ScrollFormForward(FormLines() - 1);
         else console::Beep();
         break;
       case kCtrlEnd:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         GoToLastField();
         break;
       case kCtrlHome:
-        DeactivateFormLine(line);
+        LeaveLine(line);
         GoToFirstField();
         break;
       default:

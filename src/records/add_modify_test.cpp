@@ -261,6 +261,42 @@ TEST_F(AddModifyTest, TheFirstRecordOfAnEmptyDatabaseIsWrittenButNotShown) {
   ExpectIndexAgrees();
 }
 
+TEST_F(AddModifyTest, AMemoLineShowsItsTextAgainOnceTheCursorHasPassedIt) {
+  const std::vector<engine::NewField> fields = {{"NAME", 'C', 8, 0}, {"NOTES", 'M', 10, 0}, {"CITY", 'C', 6, 0}};
+  OpenDatabase(fields, {"ANNA             1SALEM "}, "NAME");
+  // A memo file with the one memo "Short" in block 1.
+  std::string memo(1024, '\0');
+  memo[0] = 2;
+  memo.replace(512, 7, "Short\x1a\x1a");
+  files.Put("TEST.DBT", memo);
+  engine::OpenMemo(shell::state.memo_handle, shell::state.status, "TEST", 0);
+  ASSERT_EQ(shell::state.status, 0);
+  OpenWindow();
+  HighlightRow();
+  Probe();
+  Keys(K(keys::kDown) + K(keys::kDown) + K(keys::kUp) + K(keys::kUp) + K(keys::kEsc));
+  ModifyRecord();
+  std::int16_t status = 0;
+  engine::CloseMemo(shell::state.memo_handle, status, 0);
+  ASSERT_EQ(probe.seen.size(), 5u);
+  // The form shows the memo's text; on its own line the cursor shows the
+  // block reference, which passes through the editor unchanged.
+  EXPECT_EQ(TextOf(probe.seen[0], 6, 1, 30), "NOTES     :Short              ");
+  EXPECT_EQ(TextOf(probe.seen[1], 6, 12, 10), "         1");
+  // Down and Up away from the memo line: the line as the form first drew
+  // it, nothing of the reference left behind.
+  for (std::size_t seen : {2u, 4u}) {
+    EXPECT_EQ(TextOf(probe.seen[seen], 6, 1, 80), TextOf(probe.seen[0], 6, 1, 80)) << seen;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(selection::testing::AttrOf(probe.seen[seen], 6, column),
+                selection::testing::AttrOf(probe.seen[0], 6, column))
+          << seen << " column " << column;
+    }
+  }
+  EXPECT_EQ(selection::testing::AttrOf(probe.seen[0], 6, 12), 0x1F);
+  EXPECT_EQ(Record(1), " ANNA             1SALEM ");
+}
+
 // The files on disk after the commands, read by an independent reader.
 class AddModifyOnDiskTest : public DatabaseTest {
  protected:
