@@ -73,9 +73,9 @@ void ResetSelection() { state = SelectionState{}; }
 bool PassesSelection(const std::string& record, double recno) {
   if (state.code.empty()) return true;
   std::int16_t status = 0;
-  std::string result;
+  std::string& result = state.test_result;
   engine::EvaluateExpression(status, state.code, recno, record, result);
-  return status == 0 && result == "T";
+  return status == 0 && result.size() == 1 && result[0] == 'T';
 }
 
 // ---- the selection walk ---------------------------------------------------

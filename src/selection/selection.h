@@ -62,6 +62,10 @@ struct SelectionState {
   // The entry text last picked for Re-Index File (one blank, the name
   // padded to 10, one blank); empty until a field is picked in the run.
   std::string reindex_key;
+
+  // The selection test's result text, kept between records so that a walk
+  // through many records builds no new string for each.
+  std::string test_result;
 };
 
 extern SelectionState state;
