@@ -47,6 +47,15 @@ class AddModifyTest : public DatabaseTest {
     HighlightRow();
   }
 
+  // A fresh fixture without the files of the case before, for tables of
+  // cases that each open the database.
+  void StartOver() {
+    TearDown();
+    files.Remove("TEST.DBF");
+    files.Remove("TEST.NDX");
+    SetUp();
+  }
+
   static bool IsBlankRecord() { return record.buffer.find_first_not_of(' ') == std::string::npos; }
 
   static std::vector<std::string> IndexKeys() {
@@ -132,6 +141,85 @@ TEST_F(AddModifyTest, ModifyToAKeyAnotherRecordHasIsRefused) {
   EXPECT_EQ(Record(2), " " + kPeople[1]);
   ExpectIndexAgrees();
   EXPECT_EQ(browse.rows[1].key, "ADAMS   ");
+}
+
+TEST_F(AddModifyTest, AKeyRefusedAsDuplicateCanBeCorrectedOnTheFormThatComesBack) {
+  struct Case {
+    bool add;
+    std::string corrected;  // the record written after the correction
+    double recno;
+  };
+  const Case cases[] = {{true, " " + Rec("BROWN", "CA", "", ""), 4}, {false, " " + Rec("BROWN", "CA", "", "20.00"), 2}};
+  for (const Case& c : cases) {
+    Open(true);
+    Probe();
+    // SMITH is taken: the form comes back holding SMITH and CA; the name is
+    // corrected and saved.
+    Keys("SMITH\rCA" + K(keys::kF1) + K(keys::kF3) + "BROWN" + K(keys::kF1));
+    if (c.add) AddNewRecord(); else ModifyRecord();
+    const platform::Screen& again = probe.seen[probe.seen.size() - 7];
+    EXPECT_EQ(TextOf(again, 25, 1, 37), "ERROR:  124 Duplicate key not allowed") << c.add;
+    EXPECT_EQ(TextOf(again, 5, 12, 8), "SMITH   ") << c.add;
+    EXPECT_EQ(TextOf(again, 6, 12, 2), "CA") << c.add;
+    EXPECT_EQ(Record(c.recno), c.corrected) << c.add;
+    EXPECT_EQ(Record(1), " " + kPeople[0]) << c.add;
+    ExpectIndexAgrees();
+    EXPECT_TRUE(platform::headless.keys.empty()) << c.add;
+    StartOver();
+  }
+}
+
+TEST_F(AddModifyTest, FormKeysClearAndMove) {
+  struct Case {
+    std::string keys;
+    std::string record;  // record 4 as written
+    int bells;
+  };
+  const Case cases[] = {
+      // F4 clears every value and goes back to the first field.
+      {"ANNA\rVT\r013195" + K(keys::kF4) + "BOB" + K(keys::kF1), " " + Rec("BOB", "  ", "", ""), 0},
+      // F3 clears the current field only.
+      {"ANNA\rVT" + K(keys::kF3) + K(keys::kF1), " " + Rec("ANNA", "  ", "", ""), 0},
+      // Ctrl+End: the last field; Ctrl+Home: the first.
+      {K(keys::kCtrlEnd) + "5" + K(keys::kCtrlHome) + "Z" + K(keys::kF1), " " + Rec("Z", "  ", "", "5.00"), 0},
+      // Four fields fit the form: PgDn and PgUp have nowhere to go; F5 and
+      // F10 end the field editor and only beep.
+      {K(keys::kPgDn) + K(keys::kPgUp) + K(keys::kF5) + K(keys::kF10) + "C" + K(keys::kF1), " " + Rec("C", "  ", "", ""),
+       4},
+  };
+  for (const Case& c : cases) {
+    Open(true);
+    Keys(c.keys);
+    AddNewRecord();
+    EXPECT_EQ(Record(4), c.record) << c.record;
+    EXPECT_EQ(platform::headless.bells, c.bells) << c.record;
+    ExpectIndexAgrees();
+    StartOver();
+  }
+}
+
+TEST_F(AddModifyTest, ModifyClearedToBlanksWritesNothingAndClosesTheForm) {
+  Open(true);
+  Keys(K(keys::kF4) + K(keys::kF1) + "left");
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " " + kPeople[1]);
+  EXPECT_EQ(browse.rows[1].text, " " + kPeople[1]);
+  EXPECT_EQ(platform::headless.bells, 1);
+  EXPECT_EQ(platform::headless.keys.size(), 4u);  // the form closed: "left" was not read
+  ExpectIndexAgrees();
+}
+
+TEST_F(AddModifyTest, CopyLastRecordInModifyKeepsTheRecordsOwnDeletionMark) {
+  Open(true);
+  browse.cursor = 3;  // SMITH
+  HighlightRow();
+  ASSERT_TRUE(ToggleDeletion());
+  add_modify.last_added = " " + Rec("LAST", "ME", "19990101", "1.00");
+  Keys(K(keys::kF2) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), "*" + Rec("LAST", "ME", "19990101", "1.00"));
+  EXPECT_EQ(shell::state.record_count, 3);
+  ExpectIndexAgrees();
 }
 
 TEST_F(AddModifyTest, DeletionToggledTwiceIsAsBeforeAndWrittenTwice) {
