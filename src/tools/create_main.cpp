@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fileio.h"
+#include "shell/engine_link.h"
 #include "tools/create_dialogue.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +19,8 @@ int main(int argc, char** argv) {
     std::cout << tools::UsageText();
     return 0;
   }
+  // DOS names are case-insensitive: an existing club.dbf is the CLUB.DBF
+  // that "create club" would write, and is replaced only after asking.
+  engine::SetFiles(&shell::DosFiles());
   return tools::RunCreate(request, std::cin, std::cout);
 }

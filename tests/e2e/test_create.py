@@ -4,11 +4,14 @@ create asks for a database name, one field of each type and an index key,
 refusing a wrong field and a key that does not compile with their reasons;
 the files it writes are read back with python3-dbfread and a reader of the
 index header; an existing database is replaced only after "y"; ravel then
-opens the new database without an error.
+opens the new database without an error. Names are DOS names, found
+whatever their letter case: an existing club.dbf is the CLUB.DBF that
+"create club" would write.
 """
 
 import os
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -109,6 +112,40 @@ def check_command_line_refusals(folder):
     print("ok refusals write nothing")
 
 
+def check_other_letter_case():
+    """Files named in small letters are the database's files all the same:
+    create asks before it replaces them, and replaces them in place."""
+    with tempfile.TemporaryDirectory() as folder:
+        done = subprocess.run([term.program("create"), "club", "NAME,C,20", "NOTES,M", "--key", "NAME"],
+                              cwd=folder, capture_output=True, timeout=10)
+        assert done.returncode == 0, done
+        for name in ("CLUB.DBF", "CLUB.DBT", "CLUB.NDX"):
+            os.rename(os.path.join(folder, name), os.path.join(folder, name.lower()))
+        before = {}
+        for name in files_of(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                before[name] = f.read()
+
+        with create(folder, "Club", "ID,N,6", "NOTES,M", "--key", "ID") as t:
+            answer(t, "CLUB.DBF, CLUB.NDX, CLUB.DBT exist. Replace (y/n)? ", "n")
+            assert t.wait_exit() == 1, t.dump()
+            assert t.contains("Nothing was written.")
+        assert files_of(folder) == ["club.dbf", "club.dbt", "club.ndx"], files_of(folder)
+        for name, data in before.items():
+            with open(os.path.join(folder, name), "rb") as f:
+                assert f.read() == data, name
+
+        with create(folder, "CLUB", "ID,N,6", "--key", "ID") as t:
+            answer(t, "CLUB.DBF, CLUB.NDX exist. Replace (y/n)? ", "y")
+            assert t.wait_exit() == 0, t.dump()
+        # Replaced where they stand: no second database in capitals beside them.
+        assert files_of(folder) == ["club.dbf", "club.dbt", "club.ndx"], files_of(folder)
+        table = dbfread.DBF(os.path.join(folder, "club.dbf"))
+        assert [f.name for f in table.fields] == ["ID"]
+        assert index_header(os.path.join(folder, "club.ndx"))["expression"] == "ID"
+    print("ok names in another letter case are found")
+
+
 def check_ravel_opens_it(folder):
     with create(folder, "club", "NAME,C,20", "AMOUNT,N,10,2", "BORN,D", "MEMBER,L", "NOTES,M",
                 "--key", "NAME") as t:
@@ -129,6 +166,7 @@ def main():
         check_replace_asks(folder)
         check_command_line_refusals(folder)
         check_ravel_opens_it(folder)
+    check_other_letter_case()
     return 0
 
 
