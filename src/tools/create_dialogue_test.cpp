@@ -73,6 +73,9 @@ TEST_F(CreateTest, KeyShapes) {
            Case{"UPPER(NAME", false, 'C', 0, "does not compile"},
            Case{"NAME+NAME+NAME+NAME+NAME+NAME", false, 'C', 0, "this one gives 120"},
            Case{"   ", false, 'C', 0, "needs a key expression"},
+           Case{"NOTES", false, 'C', 0, "A key cannot use a memo field"},
+           Case{"AMOUNT+NOTES", false, 'C', 0, "A key cannot use a memo field"},
+           Case{"IIF(NOTES>0,NAME,NAME)", true, 'C', 20, ""},
        }) {
     KeyShape shape{'?', -1};
     std::string problem;

@@ -47,6 +47,27 @@ std::string SampleValue(const engine::NewField& field) {
   }
 }
 
+// The sample record with every memo field pointing at memo block 1.
+std::string SampleRecordWithMemos(const std::vector<engine::NewField>& fields) {
+  std::string record = " ";
+  for (const engine::NewField& field : fields) {
+    record += field.type == 'M' ? std::string(static_cast<std::size_t>(field.width) - 1, ' ') + "1"
+                                : SampleValue(field);
+  }
+  return record;
+}
+
+// Whether the key's value follows a memo field. In an expression a memo
+// field is only the number of its first memo block, so such a key would
+// order the records by where their notes happen to lie in the memo file.
+bool KeyReadsAMemo(const std::vector<engine::NewField>& fields, const std::string& code, const std::string& key) {
+  if (!HasMemo(fields)) return false;
+  std::int16_t status = kOk;
+  std::string other;
+  engine::EvaluateExpression(status, code, 1.0, SampleRecordWithMemos(fields), other);
+  return status != kOk || other != key;
+}
+
 std::string EngineMessage(std::int16_t status) {
   std::string text;
   engine::ErrorText(status, text);
@@ -89,6 +110,10 @@ bool MeasureKey(std::int16_t data, const std::vector<engine::NewField>& fields, 
   engine::EvaluateExpression(status, code, 1.0, SampleRecord(fields), result);
   if (status != kOk) {
     problem = "The key expression cannot be computed: " + EngineMessage(status) + ".";
+    return false;
+  }
+  if (KeyReadsAMemo(fields, code, result)) {
+    problem = "A key cannot use a memo field: the data file holds only the number of its memo block.";
     return false;
   }
   if (type == "N") {
