@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "engine/engine.h"
 #include "engine/fileio.h"
@@ -186,6 +187,62 @@ TEST_F(CreateTest, BadNamesAndEmptyListsAreAskedAgain) {
   EXPECT_NE(output.str().find("A database name is 1 to 8 letters"), std::string::npos);
   EXPECT_NE(output.str().find("A database needs at least one field."), std::string::npos);
   EXPECT_TRUE(files.Has("OK.DBF"));
+}
+
+TEST_F(CreateTest, EveryBrokenLimitIsExplainedAndTheFieldAskedAgain) {
+  struct Case {
+    const char* lines;  // the refused field, after the first field NAME,C,10
+    const char* explanation;
+  };
+  for (const Case& c : {
+           Case{"LONGERTHAN10,C,5", "too long: at most 10 characters"},
+           Case{"2ND,C,5", "must begin with a letter"},
+           Case{"A B,C,5", "only letters, digits"},
+           Case{"WHAT,X,5", "the type must be C (character), N (numeric), D (date), L (logical) or M (memo)"},
+           Case{"WHAT,C", "needs a width"},
+           Case{"WHAT,C,255", "a character field is 1 to 254 characters wide"},
+           Case{"WHAT,N,20", "a numeric field is 1 to 19 characters wide"},
+           Case{"WHAT,N,5,4", "at most 3 decimals fit a width of 5"},
+           Case{"name,N,5", "There is a field named NAME already."},
+       }) {
+    files = engine::MemoryFiles{};
+    const std::string input = std::string("demo\nNAME,C,10\n") + c.lines + "\nV,C,4\n\nNAME\n";
+    EXPECT_EQ(Run({}, input), 0) << c.lines << "\n" << output.str();
+    const std::string text = output.str();
+    const auto refused = text.find(c.explanation);
+    ASSERT_NE(refused, std::string::npos) << c.lines << "\n" << text;
+    EXPECT_NE(text.find("Field 2: ", refused), std::string::npos) << c.lines << ": field 2 is asked again";
+    EXPECT_NE(text.find("Created DEMO.DBF and DEMO.NDX: 2 fields, 15 bytes a record"), std::string::npos)
+        << c.lines << "\n" << text;
+  }
+}
+
+TEST_F(CreateTest, TheLargestDataFileTheFormatAllows) {
+  // 128 fields: the list ends by itself and the header takes 32 + 128 * 32 + 1 bytes.
+  std::string input = "wide\nF1,C,1\n";
+  for (int i = 2; i <= 128; ++i) input += "F" + std::to_string(i) + ",L\n";
+  EXPECT_EQ(Run({}, input + "F2\nF1\n"), 0) << output.str();
+  EXPECT_NE(output.str().find("That is the largest number of fields a data file holds."), std::string::npos);
+  EXPECT_NE(output.str().find("Index expression must result in character or numeric data."), std::string::npos);
+
+  // A record of 4096 bytes: one more byte is refused with the sum it would reach.
+  input = "long\n";
+  for (int i = 1; i <= 16; ++i) input += "T" + std::to_string(i) + ",C,254\n";
+  EXPECT_EQ(Run({}, input + "LAST,C,32\nLAST,C,31\n\nLAST\n"), 0) << output.str();
+  EXPECT_NE(output.str().find("A record holds at most 4096 bytes; with LAST it would take 4097."), std::string::npos)
+      << output.str();
+
+  for (const auto& [name, fields, reclen] : {std::tuple{"WIDE", 128, 129}, std::tuple{"LONG", 17, 4096}}) {
+    std::int16_t data = 0, status = 0, type = 0, memo = 0, count = 0, length = 0;
+    double records = -1;
+    std::string date;
+    engine::OpenData(data, status, name, type, 0);
+    ASSERT_EQ(status, 0) << name;
+    engine::GetDataInfo(data, status, type, memo, records, count, length, date);
+    EXPECT_EQ(count, fields) << name;
+    EXPECT_EQ(length, reclen) << name;
+    engine::CloseData(data, status, 0);
+  }
 }
 
 TEST(ReadArgumentsTest, Refusals) {
