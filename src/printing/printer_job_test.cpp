@@ -38,6 +38,11 @@ TEST_F(PrinterJobTest, NotReadyStatusBytesShowTheirBoxAndStopTheJob) {
     EXPECT_EQ(shell::state.status, c.outcome) << std::hex << int(c.status);
     EXPECT_TRUE(ShowedPrinterError(c.text)) << std::hex << int(c.status);
     EXPECT_EQ(platform::headless.bells, bells + 1) << std::hex << int(c.status);
+    // The heading blinks red on light grey, the text is yellow on light grey.
+    ASSERT_FALSE(screens.at_wait.empty());
+    const platform::Screen& box = screens.at_wait.back();
+    EXPECT_EQ(shell::testing::Attr(box, 10, 25), 0xF4) << std::hex << int(c.status);
+    EXPECT_EQ(shell::testing::Attr(box, 11, 24), 0x7E) << std::hex << int(c.status);
   }
 }
 
