@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,48 @@ void PlainScan(benchmark::State& state) {
   g_bench.plain_cpu_seconds = total / static_cast<double>(state.iterations());
 }
 
+// The floor under PlainScan: the same records' bytes read straight from the
+// data file with the system's reads, 16 KB at a time (what the cache's
+// read-ahead asks for), each record copied out once; no engine call.
+void RawFileScan(benchmark::State& state) {
+  const std::string path = g_bench.files->Path("BENCH.DBF");
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    state.SkipWithError("cannot open the data file");
+    return;
+  }
+  unsigned char header[12];
+  if (std::fread(header, 1, sizeof header, in) != sizeof header) state.SkipWithError("short header");
+  const long header_length = header[8] | header[9] << 8;
+  const int fd = ::fileno(in);
+  std::vector<char> chunk(16384 + kRecordLength);
+  std::string record(kRecordLength, ' ');
+  double total = 0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    const off_t first = header_length + static_cast<off_t>(kMatchEvery) * static_cast<off_t>(kRecordLength);
+    const off_t end = header_length + static_cast<off_t>(kRecords) * static_cast<off_t>(kRecordLength);
+    std::size_t held = 0;
+    for (off_t at = first; at < end;) {
+      const ssize_t got = ::pread(fd, chunk.data() + held, 16384, at);
+      if (got <= 0) break;
+      at += got;
+      held += static_cast<std::size_t>(got);
+      std::size_t used = 0;
+      for (; used + kRecordLength <= held; used += kRecordLength) {
+        std::memcpy(record.data(), chunk.data() + used, kRecordLength);
+        benchmark::DoNotOptimize(record.data());
+      }
+      std::memmove(chunk.data(), chunk.data() + used, held - used);
+      held -= used;
+    }
+    total += CpuSeconds() - start;
+  }
+  std::fclose(in);
+  const double per_run = total / static_cast<double>(state.iterations());
+  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+}
+
 void IndexOrderScan(benchmark::State& state) {
   std::string record;
   double total = 0;
@@ -261,6 +304,7 @@ void SelectivePgDn(benchmark::State& state) {
 
 BENCHMARK(FillNoSelection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawFileScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexOrderScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexStepsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectionTestOnly)->Unit(benchmark::kMillisecond);

@@ -398,7 +398,33 @@ void GetFieldInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t
   });
 }
 
+namespace {
+
+// The quick form of ReadRecord in caching mode for a record that lies in the
+// block the file used last, read into a buffer of the record's length
+// (nothing to allocate). False, with nothing changed, when that does not
+// hold; the full read then runs.
+bool ReadFromRecentBlock(std::int16_t handle, double recno, std::string& record) {
+  if (pool::CheckHandle(handle, Kind::kData) != kOk || !pool::SlotAt(handle).caching) return false;
+  const DataFile& file = FileOf(handle);
+  std::uint64_t position = 0;
+  if (record.size() != file.recordLength || ExistingRecord(file, recno, position) != kOk) return false;
+  if (!BlockFits(position, file.recordLength)) return false;
+  const std::size_t at = position % kBlockSize;
+  if (at + file.recordLength > kBlockSize) return false;
+  const std::uint8_t* block = pool::RecentBlock(handle, static_cast<std::uint32_t>(position / kBlockSize));
+  if (block == nullptr) return false;
+  std::memcpy(record.data(), block + at, file.recordLength);
+  return true;
+}
+
+}  // namespace
+
 void ReadRecord(const std::int16_t& handle, std::int16_t& status, const double& recno, std::string& record) {
+  if (ReadFromRecentBlock(handle, recno, record)) {
+    status = kOk;
+    return;
+  }
   status = Guarded([&]() -> std::int16_t {
     std::int16_t code = pool::CheckHandle(handle, Kind::kData);
     if (code != kOk) return code;

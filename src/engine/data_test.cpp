@@ -229,6 +229,34 @@ TEST_P(DataModeTest, RecordsReadBackAsWritten) {
             Person(12, 'X'));
 }
 
+// Reads in a row mostly come from the block read last; a record written in
+// between, in that block or across two, is read back as written.
+TEST_P(DataModeTest, RecordsChangedBetweenReadsInARowReadBackAsWritten) {
+  MakePeople(30);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  std::string record;
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(Read(i, record), kOk);
+    ASSERT_EQ(record.substr(1), Person(i).substr(1)) << i;
+  }
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(Read(i, record), kOk);
+    ASSERT_EQ(Write(i, Person(100 + i)), kOk);
+    ASSERT_EQ(Read(i, record), kOk);
+    ASSERT_EQ(record, Person(100 + i)) << i;
+    if (i > 1) {
+      ASSERT_EQ(Read(i - 1, record), kOk);
+      ASSERT_EQ(record, Person(99 + i)) << i;
+    }
+  }
+  ASSERT_EQ(Close(), kOk);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(Read(i, record), kOk);
+    ASSERT_EQ(record, Person(100 + i)) << i;
+  }
+}
+
 TEST_P(DataModeTest, RecordNumbersOutOfRange) {
   MakePeople(3);
   ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
