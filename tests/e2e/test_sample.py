@@ -7,9 +7,13 @@ record with the sample's customer list; checks that the working copy in
 since) holds the same files; then starts ravel on a copy of the sample in a
 pseudo-terminal and checks that it opens without any error on row 25, shows
 a customer's notes from the memo file, and that its editor shows the sample's help file and saves it back unchanged.
+Reads every menu item off the running program's pull-down menus and checks
+that the manual RAVEL.DOC names each of them, and that the tutorial states
+the column settings the shipped RAVEL.INI really gives.
 """
 
 import os
+import re
 import shutil
 import struct
 import sys
@@ -200,6 +204,66 @@ def check_help_file_in_the_editor():
     print("ok the help file in the editor")
 
 
+MENU_COLUMNS = (5, 13, 21, 28, 37, 46, 54, 65)
+
+
+def menu_items(t, column):
+    """The item texts of the open pull-down whose title starts at `column`,
+    separators left out."""
+    items = []
+    bar = t.text(3, column - 1, 1)
+    for row in range(3, 12):
+        line = t.text(row, column - 1, 40)
+        if not line.startswith(bar):
+            break
+        item = line[1:line.index(bar, 1)]
+        if item.strip(item[0]) and item.strip():
+            items.append(item)
+    return items
+
+
+def words(path):
+    with open(path, encoding="ascii") as f:
+        return " ".join(f.read().split())
+
+
+def check_manuals_match_the_menus():
+    with tempfile.TemporaryDirectory() as folder:
+        copy_sample(folder)
+        with dbtools.ravel(folder) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F1")
+            t.wait_text(" Add New Record ")
+            menus = []
+            for column in MENU_COLUMNS:
+                t.settle(0.2)
+                menus.append(menu_items(t, column))
+                t.key("Right")
+            t.key("Esc")
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F10")
+            assert t.wait_exit() == 0
+    assert [len(items) for items in menus] == [5, 3, 6, 5, 3, 6, 2, 2], menus
+    manual = words(os.path.join(DIST, "RAVEL.DOC"))
+    config = {}
+    for items in menus:
+        for item in items:
+            # Values shown in an item (Config numbers, the current letter,
+            # the letter type) are not part of its name.
+            name = " ".join(item.split("<")[0].split())
+            value = re.search(r" (\d+|OFF)$", name)
+            if value:
+                name = name[:value.start()]
+                config[name] = value.group(1)
+            assert name in manual, name
+    assert sorted(config) == ["Column Spacing", "Column Width", "Left Margin", "Printer Width",
+                              "Total Columns", "Word Wrap"], config
+    tutorial = words(os.path.join(DIST, "TUTORIAL.DOC"))
+    for name in ("Total Columns", "Column Width", "Column Spacing"):
+        assert "%s %s" % (name, config[name]) in tutorial, (name, config[name])
+    print("ok the manual names every menu item; the tutorial gives the shipped column settings")
+
+
 def main():
     check_distribution()
     check_data_file(DIST, with_notes=False)
@@ -210,6 +274,7 @@ def main():
     check_working_copy()
     check_ravel_opens_the_sample()
     check_help_file_in_the_editor()
+    check_manuals_match_the_menus()
     return 0
 
 
