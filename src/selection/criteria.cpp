@@ -48,12 +48,28 @@ const records::FieldEntry& Entry(int field) { return records::field_table.entrie
 
 // A typed text as a string literal: in double quotes, unless it holds one;
 // then in apostrophes or brackets, so that what was typed is compared and
-// never read as more of the expression.
+// never read as more of the expression. A text holding all three closing
+// delimiters is joined with "+" from double-quoted runs and '"' for each
+// double quote.
 std::string Quoted(const std::string& text) {
   if (text.find('"') == std::string::npos) return "\"" + text + "\"";
   if (text.find('\'') == std::string::npos) return "'" + text + "'";
   if (text.find(']') == std::string::npos) return "[" + text + "]";
-  return "\"" + text + "\"";
+  std::string joined;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (!joined.empty()) joined += "+";
+    const std::size_t quote = text.find('"', start);
+    if (quote == start) {
+      joined += "'\"'";
+      start += 1;
+      continue;
+    }
+    const std::size_t end = quote == std::string::npos ? text.size() : quote;
+    joined += "\"" + text.substr(start, end - start) + "\"";
+    start = end;
+  }
+  return joined;
 }
 
 // The left column of a box `width` wide centred on the screen: halves go to

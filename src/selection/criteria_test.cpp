@@ -81,6 +81,8 @@ TEST_F(CriteriaTest, ConditionTexts) {
       {6, ".LT.", "F", "IIF(PAID,\"T\",\"F\").LT.\"F\""},
       {1, ".EQ.", "O\"NEIL  ", "MID$(NAME,1,6).EQ.'O\"NEIL'"},
       {1, ".EQ.", "A\"B'C   ", "MID$(NAME,1,5).EQ.[A\"B'C]"},
+      {1, ".EQ.", "A\"B'C]D ", "MID$(NAME,1,7).EQ.\"A\"+'\"'+\"B'C]D\""},
+      {1, ".EQ.", "\"'].OR.\"", "MID$(NAME,1,8).EQ.'\"'+\"'].OR.\"+'\"'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConditionText(c.field, c.op, c.value), c.condition) << c.value;
@@ -227,14 +229,43 @@ TEST_F(CriteriaTest, EmptyValueIsAskedAgainWithTheEarlierSelectionBack) {
   EXPECT_EQ(RowRecords(), (std::vector<double>{2}));
 }
 
-TEST_F(CriteriaTest, ExpressionTheEngineRejectsShowsTheErrorLineAndAsksAgain) {
-  Probe();
-  Keys("\rA\"B'C]D\rSMITH\r");
+TEST_F(CriteriaTest, ATypedTextHoldingEveryDelimiterIsComparedAsTyped) {
+  // Read as more of the expression, the value would select every record.
+  const std::string value = "x\".OR.'a'='a'.OR.\"]\"=\"]";
+  const std::vector<engine::NewField> fields = {{"NOTE", 'C', 23, 0}};
+  CloseFiles();
+  files.Remove("TEST.DBF");
+  files.Remove("TEST.NDX");
+  OpenDatabase(fields, {Pad("plain", 23), value}, "NOTE");
+  OpenWindow();
+  Keys("\r" + value + "\r");
   ASSERT_TRUE(RunDialogue(shell::Command::kSpecificRecord));
-  const platform::Screen& again = probe.seen[probe.seen.size() - 6];
+  EXPECT_EQ(RowRecords(), (std::vector<double>{2}));
+}
+
+TEST_F(CriteriaTest, ExpressionTheEngineRejectsShowsTheErrorLineAndAsksAgain) {
+  // A data file written elsewhere whose field name the expression language
+  // cannot read.
+  CloseFiles();
+  files.Remove("TEST.DBF");
+  files.Remove("TEST.NDX");
+  OpenDatabase({{"AST", 'C', 8, 0}}, {Pad("SMITH", 8)});
+  CloseFiles();
+  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+  bytes[32] = '1';
+  files.Put("TEST.DBF", bytes);
+  std::int16_t type = 0;
+  engine::OpenData(shell::state.data_handle, shell::state.status, "TEST", type, 0);
+  ASSERT_EQ(shell::state.status, 0);
+  ASSERT_TRUE(records::BuildFieldTable());
+  OpenWindow();
+  Probe();
+  Keys("\rSMITH\r" + std::string(keys::kEsc) + std::string(keys::kEsc));
+  EXPECT_FALSE(RunDialogue(shell::Command::kSpecificRecord));
+  const platform::Screen& again = probe.seen[probe.seen.size() - 2];
   EXPECT_EQ(TextOf(again, 25, 1, 7), "ERROR: ");
-  EXPECT_EQ(TextOf(again, 20, 33, 6), "NAME =");
-  EXPECT_EQ(RowRecords(), (std::vector<double>{1}));
+  EXPECT_EQ(TextOf(again, 20, 33, 5), "1ST =");  // a box 15 wide from column 32
+  EXPECT_TRUE(state.code.empty());
 }
 
 TEST_F(CriteriaTest, EscapeInTheFieldListLeavesNoSelectionButTheRowsAsTheyWere) {
