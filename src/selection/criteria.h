@@ -46,7 +46,8 @@ std::string JoinOf(std::string_view combine_item);
 //   date:    MID$(NAME,1,8)op"CCYYMMDD" of the typed MM/DD/YY
 //   logical: IIF(NAME,"T","F")op"T" for Y or T typed, ..."F" for N or F
 // n is the length of the compared value; d the field's decimals. A typed
-// text holding a double quote goes between apostrophes (or brackets) instead.
+// text holding a double quote goes between apostrophes or brackets instead,
+// or, holding all three closing delimiters, is joined from pieces with "+".
 std::string ConditionText(int field, std::string_view op, const std::string& value);
 
 // The operator list over columns 48-76, rows 11-16; the chosen item's first
