@@ -5,10 +5,22 @@
 //   FillNoSelection  the fill of 19 rows from the top of the index with no
 //                    selection; goal: under a millisecond of processor time.
 //   PlainScan        ReadRecord of the 950,000 records after record 50,000,
-//                    in file order: the plain scan.
+//                    in file order: the plain scan, the yardstick of the
+//                    "of_plain" figures below.
+//   RawFileScan      the same records' bytes read with the system's reads
+//                    16 KB at a time and copied out, no engine call: the
+//                    floor under the plain scan.
 //   IndexOrderScan   the same records stepped through the index (SeekIndex
 //                    next and ReadRecord, no selection test): how much of
 //                    PgDn's time the index order itself takes.
+//   IndexStepsOnly   the index steps of IndexOrderScan alone. The index's
+//                    leaves hold 16 of their 31 entries (keys added in
+//                    ascending order split each full leaf in half), so the
+//                    walk reads about 30 MB of index blocks beside the 58 MB
+//                    of records: the index order alone costs close to one
+//                    plain scan.
+//   SelectionTestOnly  the selection test of SelectivePgDn alone, on one
+//                    record in memory.
 //   SelectivePgDn    PgDn with a selection that matches one record in
 //                    50,000, from a window whose last row is record 50,000:
 //                    it visits those same 950,000 records to find the next
