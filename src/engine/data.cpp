@@ -296,11 +296,14 @@ void StampHeader(DataFile& file) {
 }
 
 // Writes the header, the end byte after the last record, and cuts the file
-// there.
+// there. A file that does not hold all the records its count promises is
+// cut back to the bytes it holds instead: an end byte after the last
+// promised record would leave a gap of zero bytes before it.
 std::int16_t WriteHeaderAndEnd(int fd, DataFile& file) {
   StampHeader(file);
   std::int16_t code = Files().Write(fd, 0, file.header, file.headerLength);
   const std::uint64_t end = file.headerLength + static_cast<std::uint64_t>(file.count) * file.recordLength;
+  if (end > file.size) return code == kOk ? Files().Truncate(fd, file.size) : code;
   if (code == kOk) code = Files().Write(fd, end, &dbf::kEndOfFile, 1);
   if (code == kOk) code = Files().Truncate(fd, end + 1);
   return code;
@@ -459,6 +462,9 @@ void WriteRecord(const std::int16_t& handle, std::int16_t& status, double& recno
     if (append && (n > 0xFFFFFFFFll || (file.layout == 2 && n > dbf::kMaxCount2))) return kBadRecordNumber;
     const std::uint64_t position = file.headerLength + static_cast<std::uint64_t>(n - 1) * file.recordLength;
     if (!BlockFits(position, file.recordLength)) return kBadRecordNumber;
+    // A header whose count promises records the file does not hold must not
+    // make the file grow a gap of zero bytes that readers take as records.
+    if (position > file.size) return kBadRecordNumber;
     const auto* from = reinterpret_cast<const std::uint8_t*>(record.data());
     code = slot.caching ? WriteCached(handle, position, from, file.recordLength)
                         : Files().Write(slot.fd, position, from, file.recordLength);

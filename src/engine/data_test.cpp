@@ -443,6 +443,21 @@ TEST_P(DataModeTest, ARecordTheFileDoesNotWhollyHoldIsRefused) {
   EXPECT_EQ(record, Person(3));
 }
 
+TEST_P(DataModeTest, ACountPastTheFilesEndNeverMakesTheFileGrowAGap) {
+  MakePeople(3);
+  Bytes bytes = files_.Get("PEOPLE.DBF");
+  bytes[4] = 60;  // the header promises 60 records; the file holds 3
+  files_.Put("PEOPLE.DBF", bytes);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  EXPECT_EQ(Write(0, Person(4)), kBadRecordNumber);   // an append after record 60
+  EXPECT_EQ(Write(10, Person(4)), kBadRecordNumber);  // a record past the end
+  ASSERT_EQ(Write(2, Person(5)), kOk);                // records the file holds stay writable
+  std::int16_t status = 0;
+  engine::CloseData(handle_, status, 0);
+  ASSERT_EQ(status, kOk);
+  EXPECT_LE(files_.Get("PEOPLE.DBF").size(), bytes.size());
+}
+
 TEST_P(DataModeTest, ReadErrorsAreReported) {
   MakePeople(3);
   ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
