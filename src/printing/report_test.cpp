@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,20 @@ TEST_F(ReportTest, PrinterNotReadyAtALaterPageEndsTheReportSilently) {
   EXPECT_EQ(tiring.bytes, expected + PageEnd());
   EXPECT_TRUE(screens.at_wait.empty());  // no printer error box
   EXPECT_EQ(tiring.jobs_ended, 1);
+}
+
+TEST_F(ReportTest, AWriteFailureEndsTheReportAsAPrinterThatIsNotReadyWould) {
+  OpenRecords(51, AllInBoston);
+  platform::SetPrinter(nullptr);
+  setenv("RAVEL_PRINTER", "/dev/full", 1);  // opens, and every write fails
+  unsetenv("RAVEL_PRINTER_STATUS");
+  PrintSelectedRecords();
+  unsetenv("RAVEL_PRINTER");
+  // Page 1 went out to the failing destination; the check before page 2
+  // found the printer not ready, so the report ended there, without a box.
+  EXPECT_EQ(shell::testing::Text(platform::screen, 25, 62, 18), "Page:   1  Line:50");
+  EXPECT_TRUE(screens.at_wait.empty());
+  EXPECT_EQ(shell::state.status, kPrinterNotReady);
 }
 
 TEST_F(ReportTest, PrinterNotReadyAtTheStartShowsTheBoxAndPrintsNothing) {
