@@ -3,7 +3,10 @@
 install, started in <build>/dist with a temporary home folder (drive C:),
 installs the ten files of its list into C:\\RAVEL, each byte for byte; the
 installed CREATE.EXE answers --help, and the installed RAVEL.EXE starts on
-the installed sample and leaves with F10.
+the installed sample and leaves with F10. The installed folder holds no
+label, column or help file, and the program does what the tutorial says
+it then does: the built-in three-line label, no column list, an empty help
+file.
 """
 
 import os
@@ -61,12 +64,53 @@ def check_installed_ravel_runs(target):
     print("ok installed RAVEL.EXE runs")
 
 
+def run_installed(target, printer, *steps):
+    with term.Terminal([os.path.join(target, "RAVEL.EXE")], cwd=target, env={"RAVEL_PRINTER": printer}) as t:
+        t.wait_text("Press F1 - Menu.", row=25)
+        t.wait_text("Kathleen".ljust(16) + "Alexander", row=5)
+        t.key("F1")
+        t.wait_text(" Add New Record ")
+        for step in steps:
+            if isinstance(step, tuple):
+                t.key(*step)
+            elif callable(step):
+                step(t)
+            else:
+                t.wait_text(step)
+        t.settle(0.5)
+        t.key("F10")
+        assert t.wait_exit() == 0, t.dump()
+
+
+def empty_text(t):
+    t.settle(0.3)
+    assert all(not t.text(row, 2, 78).strip() for row in range(2, 24)), t.dump()
+
+
+def check_without_companion_files(target):
+    with tempfile.TemporaryDirectory() as spool:
+        label = os.path.join(spool, "LABEL.PRN")
+        run_installed(target, label, ("Right", "Right"), " Mailing Label...    ", ("Down", "Down", "Down", "Enter"))
+        with open(label, "rb") as f:
+            assert f.read() == (b"Kathleen Alexander\r\n" + b"5417 Center St".ljust(25) + b"\r\n" +
+                                b"Seattle, WA 98171\r\n")
+        columns = os.path.join(spool, "COLUMNS.PRN")
+        run_installed(target, columns, ("Right", "Right"), " Record(s) Columns   ", ("Down", "Enter"),
+                      "Press F1 - Menu.")
+        assert not os.path.exists(columns) or os.path.getsize(columns) == 0
+        run_installed(target, os.path.join(spool, "NONE.PRN"), ("Left", "Left"), " Help Using RAVEL ",
+                      ("Down", "Enter"), "Editing: CUSTOMER.HLP", empty_text, ("Esc",), "Press F1 - Menu.")
+    assert sorted(os.listdir(target)) == sorted(TEN_FILES), os.listdir(target)
+    print("ok built-in label, no column list, empty help without the companion files")
+
+
 def main():
     with tempfile.TemporaryDirectory() as home:
         install(home)
         target = os.path.join(home, "RAVEL")
         check_installed(target)
         check_installed_ravel_runs(target)
+        check_without_companion_files(target)
     return 0
 
 
