@@ -21,6 +21,7 @@ constexpr std::int16_t kOpenDirect = 0;
 constexpr std::int16_t kCreateReplacingBuffered = 6;
 constexpr std::int16_t kDBase3Index = 3;
 constexpr std::int16_t kDuplicateKey = 124;
+constexpr std::int16_t kFileNotFound = 2;
 // A numeric index holds 8-byte numbers whatever length is asked for; this
 // is the length asked for.
 constexpr std::int16_t kNumericKeyLength = 10;
@@ -48,8 +49,10 @@ std::string NewKeyExpression() {
   return records::field_table.entries[1].name;
 }
 
-// Reads the old index's unique flag; true when the index could be opened,
-// so that there is a key to build. The old file is closed again unchanged.
+// Reads the old index's unique flag; true when there is a key to build.
+// The old file is closed again unchanged. An index that exists but cannot
+// be read is the very case the index error messages send the user here
+// for: it is built anew, without unique keys, since its flag is lost.
 bool ReadOldIndex(std::int16_t& unique) {
   shell::ProgramState& s = shell::state;
   if (s.index_name.empty()) return false;
@@ -61,7 +64,8 @@ bool ReadOldIndex(std::int16_t& unique) {
                     key_type, kOpenDirect);
   if (s.status != 0) {
     shell::ShowError(s.status);
-    return false;
+    unique = 0;
+    return s.status != kFileNotFound;
   }
   engine::CloseIndex(s.index_handle, s.status);
   if (s.status != 0) shell::ShowError(s.status);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -255,6 +257,23 @@ TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
   EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 32), "ERROR: Missing index expression.");
   EXPECT_EQ(shell::testing::Text(screens[0], 3, 10, 13), "INDEXING FILE");
   EXPECT_FALSE(FileExists("CUST.NDX"));
+}
+
+TEST_F(ReIndexTest, AnIndexThatCannotBeReadIsBuiltAnew) {
+  const std::vector<std::string> rows = Customers(12);
+  MakeDatabase(kFields, rows, "CITY", -1);
+  std::string damaged = FileBytes("CUST.NDX");
+  damaged[12] = 0;  // key length 0: the header check refuses the file
+  {
+    std::ofstream out(folder + "/CUST.NDX", std::ios::binary | std::ios::trunc);
+    out << damaged;
+  }
+  selection::state.reindex_key = " NAME       ";
+  ReIndex();
+  const IndexView view = ReadIndex();
+  EXPECT_EQ(view.expression, " NAME       ");
+  EXPECT_EQ(view.unique, 0);  // the old flag could not be read
+  EXPECT_EQ(view.entries, ExpectedOrder(rows, 1, 10));
 }
 
 TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
