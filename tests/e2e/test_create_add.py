@@ -1,13 +1,15 @@
 """create and ravel together, end to end: a database made by create (one
 field of each type and an index) is opened by ravel, a record is added on
 the record form, and after F10 the data and index files read back with
-python3-dbfread and a reader of the index."""
+python3-dbfread and a reader of the index. python3-dbf then writes notes
+into the new memo file, and ravel shows them on the record's display."""
 
 import os
 import subprocess
 import sys
 import tempfile
 
+import dbf
 import dbfread
 
 import dbtools
@@ -41,7 +43,26 @@ def main():
             ("Ada Lovelace", 1234.5, "1995-06-30", True), record
         index = dbtools.read_index(os.path.join(folder, "CLUB.NDX"))
         assert index == ("NAME", 20, 0, [("Ada Lovelace".ljust(20), 1)]), index
+        assert record["NOTES"] in ("", None), record
         print("ok a record added by ravel to a database made by create")
+
+        table = dbf.Table(os.path.join(folder, "CLUB.DBF"))
+        table.open(dbf.READ_WRITE)
+        try:
+            with table[0] as row:
+                row.notes = "First programmer.\r\nWrote the notes on the engine."
+        finally:
+            table.close()
+        with dbtools.ravel(folder, "club") as t:
+            t.wait_text("Ada Lovelace", row=5)
+            t.key("Enter")
+            t.wait_text("DISPLAY RECORD", row=1)
+            t.wait_text("NOTES     :First programmer. Wrote the notes on the engine.")
+            t.key("Esc")
+            t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F10")
+            assert t.wait_exit() == 0, t.dump()
+        print("ok notes written by python3-dbf into the memo file create made are shown")
     return 0
 
 
