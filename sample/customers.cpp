@@ -43,9 +43,13 @@ bool ValidAmount(const std::string& text) {
 bool ValidDate(const std::string& text) {
   if (text.empty()) return true;
   if (text.size() != 8 || !AllDigits(text)) return false;
+  constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int year = std::stoi(text.substr(0, 4));
   const int month = std::stoi(text.substr(4, 2));
   const int day = std::stoi(text.substr(6, 2));
-  return month >= 1 && month <= 12 && day >= 1 && day <= 28 + (month != 2 ? 3 : 0);
+  if (month < 1 || month > 12) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day >= 1 && day <= kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 bool FitsItsField(const std::vector<std::string>& parts, std::string& problem) {

@@ -42,6 +42,14 @@ TEST(ParseCustomerTest, EmptyDateAndNotes) {
   EXPECT_EQ(record.substr(record.size() - 29), "      0.00        N          ");
 }
 
+TEST(ParseCustomerTest, LastDaysOfTheMonths) {
+  for (const char* date : {"19960229", "20000229", "19950430", "19951231"}) {
+    Customer customer;
+    std::string problem;
+    EXPECT_TRUE(ParseCustomer(std::string("J|S|||||||1.00|") + date + "|Y|", customer, problem)) << date << problem;
+  }
+}
+
 TEST(ParseCustomerTest, LinesThatDoNotFitAreRefused) {
   struct Case {
     std::string line;
@@ -55,6 +63,8 @@ TEST(ParseCustomerTest, LinesThatDoNotFitAreRefused) {
            Case{"J|S|||||||12345678.00||Y|", "AMOUNT \"12345678.00\" is not an amount"},
            Case{"J|S|||||||1.00|19951301|Y|", "LASTORDER \"19951301\" is not a date"},
            Case{"J|S|||||||1.00|19950231|Y|", "LASTORDER \"19950231\" is not a date"},
+           Case{"J|S|||||||1.00|19950431|Y|", "LASTORDER \"19950431\" is not a date"},
+           Case{"J|S|||||||1.00|19950229|Y|", "LASTORDER \"19950229\" is not a date"},
            Case{"J|S|||||||1.00|1995|Y|", "LASTORDER \"1995\" is not a date"},
            Case{"J|S|||||||1.00||T|", "ACTIVE \"T\" is neither Y nor N"},
        }) {
