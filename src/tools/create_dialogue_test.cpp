@@ -77,6 +77,9 @@ TEST_F(CreateTest, KeyShapes) {
            Case{"NOTES", false, 'C', 0, "A key cannot use a memo field"},
            Case{"AMOUNT+NOTES", false, 'C', 0, "A key cannot use a memo field"},
            Case{"IIF(NOTES>0,NAME,NAME)", true, 'C', 20, ""},
+           Case{"TRIM(NAME)", false, 'C', 0, "The key must be equally long for every record"},
+           Case{"TRIM(NAME)+BORN", false, 'C', 0, "The key must be equally long for every record"},
+           Case{"STR(AMOUNT,10,2)+NAME", true, 'C', 30, ""},
        }) {
     KeyShape shape{'?', -1};
     std::string problem;

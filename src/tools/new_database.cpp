@@ -57,6 +57,24 @@ std::string SampleRecordWithMemos(const std::vector<engine::NewField>& fields) {
   return record;
 }
 
+// The sample record with every character field blank.
+std::string SampleRecordWithBlanks(const std::vector<engine::NewField>& fields) {
+  std::string record = " ";
+  for (const engine::NewField& field : fields) {
+    record += field.type == 'C' ? std::string(static_cast<std::size_t>(field.width), ' ') : SampleValue(field);
+  }
+  return record;
+}
+
+// Whether a character key is longer for some records than for others (TRIM
+// and the like): every key of an index has the index's one key length.
+bool KeyLengthVaries(const std::vector<engine::NewField>& fields, const std::string& code, const std::string& key) {
+  std::int16_t status = kOk;
+  std::string other;
+  engine::EvaluateExpression(status, code, 1.0, SampleRecordWithBlanks(fields), other);
+  return status != kOk || other.size() != key.size();
+}
+
 // Whether the key's value follows a memo field. In an expression a memo
 // field is only the number of its first memo block, so such a key would
 // order the records by where their notes happen to lie in the memo file.
@@ -123,6 +141,11 @@ bool MeasureKey(std::int16_t data, const std::vector<engine::NewField>& fields, 
   if (result.empty() || result.size() > static_cast<std::size_t>(kMaxKeyLength)) {
     problem = "A key is 1 to " + std::to_string(kMaxKeyLength) + " characters long; this one gives " +
               std::to_string(result.size()) + ".";
+    return false;
+  }
+  if (KeyLengthVaries(fields, code, result)) {
+    problem = "The key must be equally long for every record; this one changes its length with the values "
+              "(as TRIM does).";
     return false;
   }
   shape = KeyShape{'C', static_cast<int>(result.size())};
