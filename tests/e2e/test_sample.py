@@ -129,7 +129,11 @@ def check_companion_files(folder):
         assert len(f.read().split(b"\r\n")) - 1 <= 10
     for name in ("RAVEL.DOC", "TUTORIAL.DOC"):
         with open(os.path.join(folder, name), encoding="ascii") as f:
-            assert len(f.read()) > 1000, name
+            text = f.read()
+        assert len(text) > 1000, name
+        # Plain text to read on an 80-column screen.
+        long_lines = [line for line in text.split("\n") if len(line) > 78]
+        assert not long_lines, (name, long_lines)
     print("ok companion files in", folder)
 
 
