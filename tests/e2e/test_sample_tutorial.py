@@ -80,7 +80,7 @@ def lesson_3(t):
     t.type("Smith\r")
     smiths = [c for c in customers() if c["last"].lower().startswith("smith")]
     t.wait(lambda: browse_rows(t) == expected(smiths), what="the Smiths")
-    assert ("John", "Smith") in browse_rows(t)
+    assert browse_rows(t)[0] == ("John", "Smith"), browse_rows(t)  # lesson 8 starts from here
     print("ok lesson 3: %d customers named Smith" % len(smiths))
 
 
