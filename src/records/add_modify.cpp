@@ -99,12 +99,20 @@ bool PutValues(std::string& buffer) {
 }
 
 // The index key of `buffer` as record `recno`; false (error line shown)
-// when the key expression cannot be evaluated.
+// when the key expression cannot be evaluated. A character key is padded
+// with blanks or cut to the index's key length, as Re-Index builds it: an
+// expression such as TRIM(NAME) in an index made elsewhere would otherwise
+// give keys the index refuses, after the record had been written.
 bool ComputeKey(const std::string& buffer, double recno, std::string& key) {
   engine::EvaluateExpression(shell::state.status, shell::state.compiled_key, recno, buffer, key);
-  if (shell::state.status == 0) return true;
-  shell::ShowError(shell::state.status);
-  return false;
+  if (shell::state.status != 0) {
+    shell::ShowError(shell::state.status);
+    return false;
+  }
+  if (shell::state.index_key_type == 0 && shell::state.index_key_length > 0) {
+    key.resize(static_cast<std::size_t>(shell::state.index_key_length), ' ');
+  }
+  return true;
 }
 
 // Looks the key up: 0 when an entry has it, 122 or 123 when none has, any

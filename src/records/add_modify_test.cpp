@@ -107,6 +107,21 @@ TEST_F(AddModifyTest, AddOnAnIndexWithDuplicatesKeepsBoth) {
   ExpectIndexAgrees();
 }
 
+TEST_F(AddModifyTest, AShortKeyIsPaddedToTheIndexsKeyLength) {
+  // An index made elsewhere on TRIM(NAME): its keys are 8 long, the
+  // expression's values shorter.
+  Open(false);
+  std::string type;
+  engine::CompileExpression(shell::state.data_handle, shell::state.status, "TRIM(NAME)", shell::state.compiled_key,
+                            type);
+  ASSERT_EQ(type, "C");
+  Keys("ANNA" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 4);
+  EXPECT_EQ(IndexKeys(), (std::vector<std::string>{"ADAMS   ", "ANNA    ", "JONES   ", "SMITH   "}));
+  ExpectIndexAgrees();
+}
+
 TEST_F(AddModifyTest, ModifyThatChangesTheKeyMovesTheIndexEntry) {
   Open(true);
   ASSERT_EQ(browse.rows[1].recno, 2);  // ADAMS is highlighted

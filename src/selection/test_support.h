@@ -161,6 +161,8 @@ class DatabaseTest : public ::testing::Test {
     ASSERT_EQ(s.status, 0);
     s.key_expression = key;
     s.index_unique = unique_flag;
+    s.index_key_length = key_length;
+    s.index_key_type = key_type;
     for (double recno = 1; recno <= s.record_count; ++recno) {
       std::string record;
       engine::ReadRecord(s.data_handle, s.status, recno, record);
@@ -207,6 +209,8 @@ class DatabaseTest : public ::testing::Test {
       std::string key;
       std::int16_t status = 0;
       engine::EvaluateExpression(status, shell::state.compiled_key, entries[i].recno, Record(entries[i].recno), key);
+      // Character keys stand in the index at its key length.
+      if (shell::state.index_key_type == 0) key.resize(static_cast<std::size_t>(shell::state.index_key_length), ' ');
       EXPECT_EQ(key, entries[i].key) << "record " << entries[i].recno;
       seen.push_back(entries[i].recno);
     }

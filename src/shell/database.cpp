@@ -102,6 +102,8 @@ bool OpenIndexFile() {
     return true;
   }
   state.index_unique = unique;
+  state.index_key_length = key_length;
+  state.index_key_type = key_type;
   state.key_expression = TrimBlanks(key_expression);
   CompileKeyExpression();
   return true;

@@ -25,6 +25,8 @@ struct ProgramState {
   std::string key_expression;     // as stored in the index, blanks trimmed
   std::string compiled_key;       // key expression compiled against the data file
   std::int16_t index_unique = 0;  // -1 = unique keys
+  std::int16_t index_key_length = 0;
+  std::int16_t index_key_type = 0;  // 0 character, otherwise numeric
   bool memo_opened = false;       // the memo file is opened once per run
   std::string current_letter = "NONE";
   std::string letter_type = "NORMAL";  // or " FORM "
