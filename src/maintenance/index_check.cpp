@@ -20,12 +20,6 @@ void ComputeKey(const std::string& compiled, const std::string& record, double r
   if (status != 0) key.clear();
 }
 
-std::string FitKey(const std::string& key, std::int16_t length) {
-  std::string fitted = key;
-  fitted.resize(length > 0 ? static_cast<std::size_t>(length) : 0, ' ');
-  return fitted;
-}
-
 bool OpenIndexForRebuilding(RebuildKey& key) {
   shell::ProgramState& s = shell::state;
   key = RebuildKey{};

@@ -27,10 +27,6 @@ struct RebuildKey {
 void ComputeKey(const std::string& compiled, const std::string& record, double recno, std::string& key,
                 std::int16_t& status);
 
-// A character key brought to the index's key length: padded with blanks
-// or cut.
-std::string FitKey(const std::string& key, std::int16_t length);
-
 // Opens the index named in shell::state in mode 7 (open, empty, buffered),
 // its handle in shell::state.index_handle, and checks its key expression.
 // Returns false when the index could not be opened: the prompt "Press

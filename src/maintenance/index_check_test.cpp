@@ -73,8 +73,8 @@ TEST_F(IndexCheckTest, ComputedKeysAreTheEvaluatedTexts) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(key, c.key);
   }
-  EXPECT_EQ(FitKey("ADAMS", 8), "ADAMS   ");
-  EXPECT_EQ(FitKey("ADAMS", 3), "ADA");
+  EXPECT_EQ(shell::FitKey("ADAMS", 8), "ADAMS   ");
+  EXPECT_EQ(shell::FitKey("ADAMS", 3), "ADA");
 }
 
 TEST_F(IndexCheckTest, OpeningForRebuildingEmptiesTheIndex) {

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
 #include "maintenance/progress.h"
+#include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
 namespace maintenance {
 namespace {
 
-constexpr std::int16_t kDuplicateKey = 124;
+using engine::kDuplicateKey;
 constexpr std::int16_t kCharacterKey = 0;
 
 // The pass over the records: the compiled "Deleted()" test, the index
@@ -55,7 +57,7 @@ bool AddKeptKey(const Pass& pass, const std::string& record) {
   std::int16_t status = 0;
   ComputeKey(pass.key.compiled, record, pass.kept, key, status);
   if (status != 0) return true;
-  if (pass.key.type == kCharacterKey) key = FitKey(key, pass.key.length);
+  if (pass.key.type == kCharacterKey) key = shell::FitKey(key, pass.key.length);
   engine::AddKey(s.index_handle, s.status, key, pass.kept);
   if (s.status == 0 || s.status == kDuplicateKey) return true;
   shell::ShowError(s.status);

@@ -5,23 +5,25 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
 #include "maintenance/progress.h"
 #include "records/field_table.h"
 #include "records/number_format.h"
 #include "selection/selection.h"
+#include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
 namespace maintenance {
 namespace {
 
+using engine::kDuplicateKey;
+using engine::kFileNotFound;
 constexpr std::int16_t kOpenDirect = 0;
 constexpr std::int16_t kCreateReplacingBuffered = 6;
 constexpr std::int16_t kDBase3Index = 3;
-constexpr std::int16_t kDuplicateKey = 124;
-constexpr std::int16_t kFileNotFound = 2;
 // A numeric index holds 8-byte numbers whatever length is asked for; this
 // is the length asked for.
 constexpr std::int16_t kNumericKeyLength = 10;
@@ -143,7 +145,7 @@ void IndexRecord(Build& build, Progress& progress, const std::string& record, do
   std::int16_t status = 0;
   ComputeKey(build.compiled, record, recno, key, status);
   if (status != 0) return;
-  if (build.type == "C") key = FitKey(key, build.key_length);
+  if (build.type == "C") key = shell::FitKey(key, build.key_length);
   engine::AddKey(s.index_handle, s.status, key, recno);
   if (s.status == 0) {
     ShowRecordLine(progress, record);

@@ -5,11 +5,13 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "platform/screen.h"
 #include "records/browse.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/record_form.h"
+#include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
@@ -19,12 +21,12 @@ AddModifyState add_modify;
 
 namespace {
 
+using engine::kDuplicateKey;
+using engine::kKeyNotFound;
+using engine::kEndOfIndex;
 constexpr std::size_t kSnapshotBytes = 4000;
 constexpr int kScreenWidth = 80;
 constexpr int kFirstFormRow = 5;  // screen row of form line 1
-constexpr std::int16_t kDuplicateKey = 124;
-constexpr std::int16_t kKeyNotFound = 122;
-constexpr std::int16_t kEndOfIndex = 123;
 constexpr std::int16_t kBlankRecord = -1;  // not an engine status: a refused save
 constexpr std::int16_t kSeekKey = 0;
 
@@ -110,7 +112,7 @@ bool ComputeKey(const std::string& buffer, double recno, std::string& key) {
     return false;
   }
   if (shell::state.index_key_type == 0 && shell::state.index_key_length > 0) {
-    key.resize(static_cast<std::size_t>(shell::state.index_key_length), ' ');
+    key = shell::FitKey(key, shell::state.index_key_length);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "records/browse.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -14,10 +15,10 @@ SelectionState state;
 
 namespace {
 
-constexpr std::int16_t kBadIndex = 101;
-constexpr std::int16_t kRecordBeyondEnd = 113;
-constexpr std::int16_t kKeyNotFound = 122;
-constexpr std::int16_t kEndOfIndex = 123;
+using engine::kKeyNotFound;
+using engine::kEndOfIndex;
+constexpr std::int16_t kBadIndex = engine::kPoolDepleted;
+constexpr std::int16_t kRecordBeyondEnd = engine::kBadRecordNumber;
 constexpr std::int16_t kFirstEntry = -2;
 constexpr std::int16_t kSeekKey = 0;
 constexpr std::int16_t kNextEntry = 1;

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "shell/command_line.h"
 #include "shell/hooks.h"
 #include "shell/main_loop.h"
@@ -17,7 +18,7 @@
 namespace shell {
 namespace {
 
-constexpr std::int16_t kFileNotFound = 2;
+using engine::kFileNotFound;
 constexpr std::int16_t kOpenCaching = 4;
 constexpr std::int16_t kFieldLimit = 128;
 constexpr std::int16_t kFormLineLimit = 19;
@@ -154,6 +155,12 @@ bool OpenDatabase() {
 }
 
 }  // namespace
+
+std::string FitKey(const std::string& key, std::int16_t length) {
+  std::string fitted = key;
+  fitted.resize(length > 0 ? static_cast<std::size_t>(length) : 0, ' ');
+  return fitted;
+}
 
 bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type) {
   engine::CompileExpression(state.data_handle, state.status, TrimBlanks(expression), compiled, type);

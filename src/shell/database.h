@@ -4,6 +4,7 @@
 // shell::state.status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace shell {
@@ -42,5 +43,9 @@ std::string DataFileCompanion(const std::string& extension);
 // "N" or "L". On false both hold what the compiler left (type "E");
 // state.status has its status.
 bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type);
+
+// A character key brought to the index's key length: padded with blanks
+// or cut, as every key the program adds to an index is.
+std::string FitKey(const std::string& key, std::int16_t length);
 
 }  // namespace shell
