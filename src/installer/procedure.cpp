@@ -9,6 +9,7 @@
 #include "installer/windows.h"
 #include "platform/backend.h"
 #include "platform/dosnames.h"
+#include "platform/keys.h"
 
 namespace ravel::installer {
 
@@ -28,9 +29,9 @@ constexpr std::uint8_t kMessageColour = 31;
 
 constexpr int kMessageRow = 18;  // the question, the errors and the file lines
 constexpr int kResultColumn = 65;
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
+using platform::key_codes::kBackspace;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
 constexpr int kHomeScan = 71;
 constexpr int kLeftScan = 75;
 constexpr int kRightScan = 77;

@@ -7,6 +7,7 @@
 #include "installer/screen.h"
 #include "installer/windows.h"
 #include "platform/backend.h"
+#include "platform/keys.h"
 
 namespace ravel::installer {
 
@@ -14,8 +15,8 @@ namespace {
 
 constexpr int kDownScan = 80;
 constexpr int kUpScan = 72;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
 
 int CountItems(const MenuItem* menu) {
   int count = 0;

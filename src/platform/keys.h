@@ -55,3 +55,38 @@ int AltLetterScan(char letter);
 std::string AltLetter(char letter);
 
 }  // namespace platform::keys
+
+// The key codes of the keys above, for key loops that switch on the code.
+namespace platform::key_codes {
+inline constexpr int kF1 = keys::KeyCode(keys::kF1);
+inline constexpr int kF2 = keys::KeyCode(keys::kF2);
+inline constexpr int kF3 = keys::KeyCode(keys::kF3);
+inline constexpr int kF4 = keys::KeyCode(keys::kF4);
+inline constexpr int kF5 = keys::KeyCode(keys::kF5);
+inline constexpr int kF6 = keys::KeyCode(keys::kF6);
+inline constexpr int kF7 = keys::KeyCode(keys::kF7);
+inline constexpr int kF8 = keys::KeyCode(keys::kF8);
+inline constexpr int kF9 = keys::KeyCode(keys::kF9);
+inline constexpr int kF10 = keys::KeyCode(keys::kF10);
+inline constexpr int kHome = keys::KeyCode(keys::kHome);
+inline constexpr int kUp = keys::KeyCode(keys::kUp);
+inline constexpr int kPgUp = keys::KeyCode(keys::kPgUp);
+inline constexpr int kLeft = keys::KeyCode(keys::kLeft);
+inline constexpr int kRight = keys::KeyCode(keys::kRight);
+inline constexpr int kEnd = keys::KeyCode(keys::kEnd);
+inline constexpr int kDown = keys::KeyCode(keys::kDown);
+inline constexpr int kPgDn = keys::KeyCode(keys::kPgDn);
+inline constexpr int kIns = keys::KeyCode(keys::kIns);
+inline constexpr int kDel = keys::KeyCode(keys::kDel);
+inline constexpr int kCtrlLeft = keys::KeyCode(keys::kCtrlLeft);
+inline constexpr int kCtrlRight = keys::KeyCode(keys::kCtrlRight);
+inline constexpr int kCtrlEnd = keys::KeyCode(keys::kCtrlEnd);
+inline constexpr int kCtrlPgDn = keys::KeyCode(keys::kCtrlPgDn);
+inline constexpr int kCtrlHome = keys::KeyCode(keys::kCtrlHome);
+inline constexpr int kCtrlPgUp = keys::KeyCode(keys::kCtrlPgUp);
+inline constexpr int kShiftTab = keys::KeyCode(keys::kShiftTab);
+inline constexpr int kEnter = keys::KeyCode(keys::kEnter);
+inline constexpr int kEsc = keys::KeyCode(keys::kEsc);
+inline constexpr int kTab = keys::KeyCode(keys::kTab);
+inline constexpr int kBackspace = keys::KeyCode(keys::kBackspace);
+}  // namespace platform::key_codes

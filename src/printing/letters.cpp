@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "editor/text_file.h"
 #include "platform/dosnames.h"
+#include "platform/keys.h"
 #include "printing/channel.h"
 #include "printing/merge.h"
 #include "printing/printer_job.h"
@@ -37,10 +38,10 @@ constexpr int kShadow = 8;
 constexpr int kEntry = 0xF1;        // blue on bright white
 constexpr int kHighlighted = 0x1F;  // bright white on blue
 
-constexpr int kEnter = 13;
+using platform::key_codes::kEnter;
 constexpr int kEscape = 27;
-constexpr int kUp = 72;
-constexpr int kDown = 80;
+using platform::key_codes::kUp;
+using platform::key_codes::kDown;
 
 std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
 

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "engine/status.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "records/browse.h"
 #include "records/field_editor.h"
@@ -32,18 +33,18 @@ constexpr std::int16_t kSeekKey = 0;
 
 // Keys of the form loop by the code EditField returns.
 constexpr int kLineFeed = 10;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kF1 = 59;
-constexpr int kF2 = 60;
-constexpr int kF3 = 61;
-constexpr int kF4 = 62;
-constexpr int kUp = 72;
-constexpr int kPgUp = 73;
-constexpr int kDown = 80;
-constexpr int kPgDn = 81;
-constexpr int kCtrlEnd = 117;
-constexpr int kCtrlHome = 119;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
+using platform::key_codes::kF1;
+using platform::key_codes::kF2;
+using platform::key_codes::kF3;
+using platform::key_codes::kF4;
+using platform::key_codes::kUp;
+using platform::key_codes::kPgUp;
+using platform::key_codes::kDown;
+using platform::key_codes::kPgDn;
+using platform::key_codes::kCtrlEnd;
+using platform::key_codes::kCtrlHome;
 
 int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
 int FormLines() { return std::clamp<int>(shell::state.form_lines, 1, kFormLines); }

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "platform/keys.h"
 #include "records/field_table.h"
 #include "selection/selection.h"
 #include "shell/prompt.h"
@@ -26,12 +27,12 @@ constexpr int kHighlighted = 0xF0;  // black on bright white
 constexpr int kDeletedColumn = 36;
 constexpr int kDeletedEnd = 43;
 
-constexpr int kUp = 72;
-constexpr int kPgUp = 73;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kDown = 80;
-constexpr int kPgDn = 81;
+using platform::key_codes::kUp;
+using platform::key_codes::kPgUp;
+using platform::key_codes::kLeft;
+using platform::key_codes::kRight;
+using platform::key_codes::kDown;
+using platform::key_codes::kPgDn;
 
 constexpr std::int16_t kPreviousEntry = -1;
 constexpr std::int16_t kNextEntry = 1;

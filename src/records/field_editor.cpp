@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/backend.h"
+#include "platform/keys.h"
 #include "records/dates.h"
 #include "records/field_table.h"
 #include "records/number_format.h"
@@ -29,15 +30,15 @@ constexpr char kRule = static_cast<char>(205);  // the row-24 double rule
 constexpr int kCursorStart = 8;
 constexpr int kCursorStop = 9;
 
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kHome = 71;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kEnd = 79;
-constexpr int kIns = 82;
-constexpr int kDel = 83;
+using platform::key_codes::kBackspace;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
+using platform::key_codes::kHome;
+using platform::key_codes::kLeft;
+using platform::key_codes::kRight;
+using platform::key_codes::kEnd;
+using platform::key_codes::kIns;
+using platform::key_codes::kDel;
 
 enum class Outcome { kStay, kLeave };
 

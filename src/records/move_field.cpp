@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "platform/keys.h"
 #include "records/browse.h"
 #include "records/field_table.h"
 #include "selection/pick_list.h"
@@ -18,10 +19,10 @@ namespace records {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
+using platform::key_codes::kLeft;
+using platform::key_codes::kRight;
 constexpr int kHeadingNormal = 0x1F;  // bright white on blue
 
 // The column order and window position to go back to on Esc.

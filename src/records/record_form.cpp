@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "records/dates.h"
 #include "records/field_editor.h"
@@ -26,14 +27,14 @@ constexpr int kLastFormRow = 23;
 constexpr std::size_t kSnapshotBytes = 4000;
 
 // Key codes of the display view (all extended but Esc).
-constexpr int kEsc = 27;
-constexpr int kUp = 72;
-constexpr int kPgUp = 73;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kDown = 80;
-constexpr int kPgDn = 81;
-constexpr int kCtrlLeft = 115;
+using platform::key_codes::kEsc;
+using platform::key_codes::kUp;
+using platform::key_codes::kPgUp;
+using platform::key_codes::kLeft;
+using platform::key_codes::kRight;
+using platform::key_codes::kDown;
+using platform::key_codes::kPgDn;
+using platform::key_codes::kCtrlLeft;
 
 int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
 int FormLines() { return std::clamp<int>(shell::state.form_lines, 0, kFormLines); }

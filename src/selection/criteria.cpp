@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "platform/keys.h"
 #include "records/dates.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
@@ -27,10 +28,10 @@ constexpr int kListHighlight = 0x1F; // bright white on blue
 constexpr int kShadow = 8;
 constexpr int kNotLogicalWait = 2;
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kUp = 72;
-constexpr int kDown = 80;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
+using platform::key_codes::kUp;
+using platform::key_codes::kDown;
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/keys.h"
 #include "records/browse.h"
 #include "records/field_table.h"
 #include "selection/criteria.h"
@@ -24,10 +25,10 @@ constexpr int kItem = 0xF4;          // red on bright white
 constexpr int kHighlight = 0x4F;     // bright white on red
 constexpr int kShadow = 8;
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kUp = 72;
-constexpr int kDown = 80;
+using platform::key_codes::kEnter;
+using platform::key_codes::kEsc;
+using platform::key_codes::kUp;
+using platform::key_codes::kDown;
 
 struct PickList {
   std::vector<int> fields;  // field numbers in column order
