@@ -53,6 +53,12 @@ std::int16_t NotDbf(const char* why) {
 
 DataFile& FileOf(std::int16_t handle) { return g_data.slots[static_cast<std::size_t>(handle)]; }
 
+// The bytes the file holds; the cache writes nothing back past them.
+void SetFileSize(std::int16_t handle, std::uint64_t size) {
+  FileOf(handle).size = size;
+  pool::SlotAt(handle).writeEnd = size;
+}
+
 char TypeLetter(std::uint8_t byte) { return static_cast<char>(byte & ~0x20); }
 
 bool KnownType(char type, int layout) {
@@ -148,7 +154,9 @@ std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   code = pool::ReserveRun(layout == dbf::kVersion3 ? dbf::kHeaderBuffers3 : dbf::kHeaderBuffers2, file.header);
   if (code != kOk) return code;
   code = layout == dbf::kVersion3 ? ReadHeader3(fd, file) : ReadHeader2(fd, file);
-  if (code == kOk) code = Files().Size(fd, file.size);
+  std::uint64_t size = 0;
+  if (code == kOk) code = Files().Size(fd, size);
+  if (code == kOk) SetFileSize(slot, size);
   return code;
 }
 
@@ -470,7 +478,7 @@ void WriteRecord(const std::int16_t& handle, std::int16_t& status, double& recno
                         : Files().Write(slot.fd, position, from, file.recordLength);
     if (code != kOk) return code;
     if (append) file.count = static_cast<std::uint32_t>(n);
-    file.size = std::max(file.size, position + file.recordLength);
+    SetFileSize(handle, std::max(file.size, position + file.recordLength));
     slot.changed = true;
     recno = static_cast<double>(n);
     return kOk;
@@ -522,7 +530,7 @@ void SetRecordCount(const std::int16_t& handle, std::int16_t& status, const doub
     // Cached blocks from the cut on hold what the file no longer does.
     pool::DropBlocksFrom(handle, static_cast<std::uint32_t>(end / kBlockSize));
     file.count = static_cast<std::uint32_t>(n);
-    file.size = end;
+    SetFileSize(handle, end);
     if (file.layout == 3) {
       dbf::Put32(file.header + 4, file.count);
     } else {

@@ -17,6 +17,7 @@
 #include "engine/memfiles.h"
 #include "engine/pool.h"
 #include "engine/status.h"
+#include "engine/write_back.h"
 
 namespace engine {
 namespace {
@@ -338,17 +339,42 @@ TEST_F(DataTest, ClosingAFileThatWasOnlyReadTouchesNothing) {
   }
 }
 
-TEST_F(DataTest, CloseWithModeTwoLeavesTheHeader) {
+TEST_P(DataModeTest, CloseWithModeTwoLeavesTheHeaderAndEndsAfterTheLastRecord) {
   MakePeople(2);
   const Bytes before = files_.Get("PEOPLE.DBF");
-  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
   ASSERT_EQ(Write(3, Person(3)), kOk);
+  ASSERT_EQ(Write(4, Person(4)), kOk);
   ASSERT_EQ(Close(2), kOk);
   const Bytes& file = files_.Get("PEOPLE.DBF");
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + kHeaderLength, file.begin()));
-  EXPECT_EQ(std::string(file.begin() + kHeaderLength + 2 * kRecordLength,
-                        file.begin() + kHeaderLength + 3 * kRecordLength),
-            Person(3));
+  // No end byte, and nothing of the cached block past the last record.
+  ASSERT_EQ(file.size(), kHeaderLength + 4 * kRecordLength);
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength + 2 * kRecordLength, file.end()), Person(3) + Person(4));
+}
+
+TEST_F(DataTest, ChangesInPlaceClosedWithModeTwoKeepTheFileLength) {
+  MakePeople(2);
+  const std::size_t length = files_.Get("PEOPLE.DBF").size();
+  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  ASSERT_EQ(Write(1, Person(7)), kOk);
+  ASSERT_EQ(Close(2), kOk);
+  const Bytes& file = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(file.size(), length);
+  EXPECT_EQ(file.back(), dbf::kEndOfFile);
+  EXPECT_EQ(std::string(file.begin() + kHeaderLength, file.begin() + kHeaderLength + kRecordLength), Person(7));
+}
+
+TEST_F(DataTest, CachedBlocksWrittenBackWhileOpenStopAfterTheLastRecord) {
+  MakePeople(2);
+  ASSERT_EQ(Open("PEOPLE", 4), kOk);
+  ASSERT_EQ(Write(3, Person(3)), kOk);
+  std::int16_t status = -1;
+  WriteBackCachedBlocks(status);
+  ASSERT_EQ(status, kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF").size(), kHeaderLength + 3 * kRecordLength);
+  ASSERT_EQ(Close(0), kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF").size(), kHeaderLength + 3 * kRecordLength + 1);
 }
 
 TEST_F(DataTest, AHeaderThatCannotBeWrittenKeepsTheFileOpenInModeZero) {

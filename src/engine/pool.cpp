@@ -262,6 +262,13 @@ void Forget(int i) {
   b.referenced = false;
 }
 
+// How many of `length` bytes at `offset` of the slot's file are written:
+// none of those at or past its write end.
+std::size_t BytesToWrite(const Slot& slot, std::uint64_t offset, std::size_t length) {
+  if (offset >= slot.writeEnd) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(length, slot.writeEnd - offset));
+}
+
 // Writes buffers [from, from + count) back where changed, one write per run
 // of neighbouring buffers that hold neighbouring blocks of one file.
 std::int16_t WriteBack(int from, int count) {
@@ -281,8 +288,9 @@ std::int16_t WriteBack(int from, int count) {
     const Slot* slot = SlotOf(b.owner);
     std::int16_t code = slot == nullptr || slot->fd < 0 ? kBadBuffer : kOk;
     if (code == kOk) {
-      code = Files().Write(slot->fd, static_cast<std::uint64_t>(b.block) * kBlockSize, BufferBytes(i),
-                           static_cast<std::size_t>(n) * kBlockSize);
+      const std::uint64_t offset = static_cast<std::uint64_t>(b.block) * kBlockSize;
+      const std::size_t length = BytesToWrite(*slot, offset, static_cast<std::size_t>(n) * kBlockSize);
+      if (length > 0) code = Files().Write(slot->fd, offset, BufferBytes(i), length);
     }
     if (code == kOk) {
       for (int k = 0; k < n; ++k) g_pool.buffers[static_cast<std::size_t>(i + k)].changed = false;
@@ -572,8 +580,9 @@ std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* da
     b.changed = true;
     return kOk;
   }
-  const std::int16_t code =
-      Files().Write(s.fd, static_cast<std::uint64_t>(block) * kBlockSize, data, kBlockSize);
+  const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
+  const std::size_t length = BytesToWrite(s, offset, kBlockSize);
+  const std::int16_t code = length > 0 ? Files().Write(s.fd, offset, data, length) : kOk;
   // A block that did not reach the file must not be served from the cache.
   if (code != kOk) Forget(i);
   return code;

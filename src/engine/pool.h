@@ -23,6 +23,9 @@ struct Slot {
   Kind kind = Kind::kFree;
   bool caching = false;  // mode bit 4: changed blocks wait in the cache
   bool changed = false;  // the file was changed since it was opened
+  // Cached blocks are written back only up to here: a data file ends after
+  // its last record, and the rest of its last block must not reach the disk.
+  std::uint64_t writeEnd = UINT64_MAX;
 };
 
 // Creates the pool on first use. 0, or 127 when it cannot be created.
