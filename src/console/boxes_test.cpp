@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -112,12 +113,13 @@ TEST_F(DosFileTest, CreateReplacesAFileAndCloseClosesIt) {
   EXPECT_EQ(result, 256 + 6);
 }
 
-TEST_F(DosFileTest, AMissingDirectoryIsInvalidDirectory) {
+TEST_F(DosFileTest, AMissingDirectoryIsInvalidDirectoryAndAnUnknownDriveInvalidDrive) {
   int handle = 0, result = 0;
   console::DosFile(console::kDosFileCreate, "NOWHERE\\NEW.LTR", 0, 0, handle, result);
   EXPECT_EQ(result, 259);
+  ::unsetenv("RAVEL_DRIVE_Q");
   console::DosFile(console::kDosFileCreate, "Q:\\NEW.LTR", 0, 0, handle, result);
-  EXPECT_EQ(result, 259);
+  EXPECT_EQ(result, 256 + 15);
 }
 
 }  // namespace

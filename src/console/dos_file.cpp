@@ -21,8 +21,7 @@ void Create(const std::string& name, int& handle, int& result) {
   std::string path;
   const int resolved = platform::ResolveForCreate(name, path);
   if (resolved != 0) {
-    // DOS answers a drive it does not know with "path not found".
-    result = kDosErrorBase + (resolved == platform::kDosInvalidDrive ? platform::kDosPathNotFound : resolved);
+    result = kDosErrorBase + resolved;
     return;
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -22,7 +22,8 @@ constexpr int kWriteProtected = kDosErrorBase + 83;
 // `access` and `attributes` are accepted as DOS takes them and not used.
 // `result`: 0 on success; a critical-error code (2 for a missing device);
 // else 256 + the DOS error number (259 for a missing directory, 261 when
-// access is denied); 339 for a read-only file system.
+// access is denied, 271 for a drive without a folder); 339 for a read-only
+// file system.
 void DosFile(int operation, const std::string& name, int access, int attributes, int& handle, int& result);
 
 }  // namespace console

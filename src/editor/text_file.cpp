@@ -61,9 +61,12 @@ int WriteAll(int fd, const std::string& bytes) {
   return 0;
 }
 
-bool Exists(const std::string& name) {
+// The existence test of the name dialog looks for an ordinary file, as a
+// DOS directory search for files does: a folder of that name is not one.
+bool FileExists(const std::string& name) {
   std::string path;
-  return platform::ResolveExisting(name, path) == 0;
+  struct stat found {};
+  return platform::ResolveExisting(name, path) == 0 && ::stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode);
 }
 
 // Creating the name through DOS (critical errors caught), then closing it:
@@ -142,14 +145,13 @@ bool SaveUnderNewName(const TextBuffer& lines, int last_used) {
   for (;;) {
     console::DialogInput(box, 13, 32, 7, field, accepted, console::kDialogInput);
     if (accepted != console::kDialogAccepted) return false;
+    // A name may hold a drive and folders ("C:Y", "LETTERS\\Y"); the letter
+    // goes where it says.
     const std::string name = Upper(TrimRight(field)) + ".LTR";
-    // Only a plain DOS name in the current directory: the letter chooser
-    // lists the letters there, and a path typed here must not reach
-    // anywhere else.
     int code = 0;
-    if (!platform::IsDosName(name)) {
+    if (!platform::IsDosPath(name)) {
       code = kErrorInvalidFileName;
-    } else if (Exists(name)) {
+    } else if (FileExists(name)) {
       code = kErrorFileExists;
     } else {
       code = CreateEmpty(name);

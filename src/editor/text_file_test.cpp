@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,19 +197,56 @@ TEST_F(TextFileTest, AnExistingNameIsRefusedAndTheUserMayCorrectIt) {
   EXPECT_EQ(shell::testing::Attr(recorder_.at_key.back(), 8, 37), 240);
 }
 
-TEST_F(TextFileTest, ANameWithAPathOrNothingInItIsAnInvalidFileName) {
-  for (const std::string& typed : {std::string("..\\x\r"), std::string("\r")}) {
+// Names with folders and drives in the name dialog: where the letter goes,
+// or the text shown on row 8 when it goes nowhere.
+TEST_F(TextFileTest, NamesWithFoldersAndDrives) {
+  std::filesystem::create_directories(dir_ / "home");
+  std::filesystem::create_directories(dir_ / "cwd" / "dir");
+  std::filesystem::create_directories(dir_ / "cwd" / "SUB.LTR");
+  std::filesystem::current_path(dir_ / "cwd");
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  ::setenv("HOME", (dir_ / "home").c_str(), 1);
+  ::unsetenv("RAVEL_DRIVE_C");
+  ::unsetenv("RAVEL_DRIVE_Q");
+  struct Case {
+    std::string typed;
+    std::string saved;  // the file written, from the test folder; empty when none
+    std::string shown;  // the text on row 8; empty when none
+  };
+  const Case cases[] = {
+      {"DIR\\X", "cwd/dir/X.LTR", ""},
+      {"dir/x2", "cwd/dir/X2.LTR", ""},
+      {"C:Y", "home/Y.LTR", ""},
+      {"..\\UP", "UP.LTR", ""},
+      {"NODIR\\X", "", " Invalid Directory "},
+      {"SUB", "", "Access Denied"},
+      {"Q:X", "", " Fatal Error:  271"},
+      {"A*B", "", "Invalid FileName"},
+      {"A.B", "", "Invalid FileName"},
+      {"", "", "Invalid FileName"},
+  };
+  for (const Case& c : cases) {
     ResetUi();
-    platform::ScriptKeys("Hi" + std::string(keys::kF1) + typed + "\x1b");
+    platform::ScriptKeys("Hi" + std::string(keys::kF1) + c.typed + "\r\x1b\x1b");
     editor::EditTextFile("NONE", 0, 0);
+    if (c.shown.empty()) {
+      EXPECT_EQ(Read((dir_ / c.saved).string()), "Hi" + M + "\r\n") << c.typed;
+      EXPECT_EQ(platform::headless.bells, 0) << c.typed;
+      continue;
+    }
+    // The text as the dialog shows it while it waits for the next try.
     bool shown = false;
     for (const platform::Screen& at : recorder_.at_key) {
-      shown = shown || shell::testing::Text(at, 8, 37, 16) == "Invalid FileName";
+      shown = shown || (shell::testing::Text(at, 8, 37, static_cast<int>(c.shown.size())) == c.shown &&
+                        shell::testing::Attr(at, 8, 37) == 240);
     }
-    EXPECT_TRUE(shown) << typed;
-    // Esc in the dialog goes back to the editor; the next Esc leaves it.
-    EXPECT_TRUE(std::filesystem::is_empty(dir_)) << typed;
+    EXPECT_TRUE(shown) << c.typed;
+    EXPECT_EQ(platform::headless.bells, 1) << c.typed;
   }
+  if (home != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cwd" / "SUB.LTR"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "cwd" / "NODIR"));
 }
 
 TEST_F(TextFileTest, CancellingTheDialogReturnsToTheEditorWithTheText) {

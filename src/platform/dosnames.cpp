@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -208,6 +209,22 @@ bool IsDosName(const std::string& name) {
   if (base.empty() || base.size() > 8 || ext.size() > 3 || (has_dot && ext.empty())) return false;
   if (std::count(name.begin(), name.end(), '.') > 1) return false;
   return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+}
+
+bool IsDosPath(const std::string& name) {
+  std::string rest = name;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) rest.erase(0, 2);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  const std::size_t slash = rest.rfind('/');
+  if (slash == std::string::npos) return IsDosName(rest);
+  for (std::size_t from = 0; from <= slash;) {
+    const std::size_t to = rest.find('/', from);
+    const std::string part = rest.substr(from, to - from);
+    if (part != "." && part != ".." && !IsDosName(part)) return false;
+    from = to + 1;
+  }
+  return IsDosName(rest.substr(slash + 1));
 }
 
 bool DosWildcardMatch(const std::string& pattern, const std::string& name) {

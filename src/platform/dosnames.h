@@ -52,6 +52,11 @@ int ListFiles(const std::string& pattern, std::vector<std::string>& names);
 // and bytes from 128).
 bool IsDosName(const std::string& name);
 
+// Whether `name` is a DOS path to a file: an optional drive "X:", then
+// directories separated by backslashes or slashes (each a DOS name, "." or
+// "..", a leading separator for the root), then a DOS file name.
+bool IsDosPath(const std::string& name);
+
 // Whether `name` matches the DOS wildcard `pattern` (no directories).
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);
 

@@ -153,6 +153,17 @@ TEST(DosNameTest, ValidEightThreeNames) {
   }
 }
 
+TEST(DosNameTest, PathsOfDrivesFoldersAndANameAtTheEnd) {
+  for (const char* good : {"A.LTR", "DIR\\X.LTR", "C:Y.LTR", "c:\\LETTERS\\Y.LTR", "..\\X.LTR", "\\X.LTR",
+                           "A/B/C.LTR", ".\\X"}) {
+    EXPECT_TRUE(platform::IsDosPath(good)) << good;
+  }
+  for (const char* bad : {"", ".LTR", "DIR\\.LTR", "A\\\\B.LTR", "NINECHARS\\X.LTR", "A:B:C.LTR", "1:X.LTR",
+                          "A*\\X.LTR", "X\\A?.LTR", "C:"}) {
+    EXPECT_FALSE(platform::IsDosPath(bad)) << bad;
+  }
+}
+
 TEST_F(DosNamesTest, ErrnoToDosErrors) {
   Touch("present/file");
   struct Case {
