@@ -66,7 +66,7 @@ class Headless final : public Backend {
     return headless.mouse;
   }
 
-  int RunShell(const std::string& program, const std::string&) override {
+  int RunShell(const std::string& program, const std::string&, std::uint8_t) override {
     headless.shell_runs.push_back(program);
     return headless.shell_result;
   }

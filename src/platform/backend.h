@@ -82,10 +82,12 @@ class Backend {
   virtual MouseState Mouse() = 0;
 
   // Runs `program` interactively with no arguments, after printing `banner`
-  // as a normal line; the screen is shown again afterwards. Returns 0, or
-  // the DOS error number of a program that could not be started (2 when it
-  // does not exist, 5 when it may not be run, 31 otherwise).
-  virtual int RunShell(const std::string& program, const std::string& banner) = 0;
+  // as a normal line in the colours of `banner_attribute` (the terminal's
+  // own colours come back after it); the screen is shown again afterwards.
+  // Returns 0, or the DOS error number of a program that could not be
+  // started (2 when it does not exist, 5 when it may not be run, 31
+  // otherwise).
+  virtual int RunShell(const std::string& program, const std::string& banner, std::uint8_t banner_attribute) = 0;
 };
 
 // The backend in use.

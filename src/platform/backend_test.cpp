@@ -64,7 +64,7 @@ TEST_F(HeadlessTest, BellsTonesAndShellRunsAreRecorded) {
   b.Bell();
   b.Tone(440, 100);
   platform::headless.shell_result = 2;
-  EXPECT_EQ(b.RunShell("/bin/sh", " Type EXIT "), 2);
+  EXPECT_EQ(b.RunShell("/bin/sh", " Type EXIT ", 0xF4), 2);
   EXPECT_EQ(platform::headless.bells, 1);
   ASSERT_EQ(platform::headless.tones.size(), 1u);
   EXPECT_EQ(platform::headless.tones[0].hertz, 440);

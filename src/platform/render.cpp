@@ -61,6 +61,12 @@ std::string CellGlyph(std::uint8_t code, const RenderOptions& options) {
   return out;
 }
 
+std::string ColouredLine(const std::string& text, std::uint8_t attribute, const RenderOptions& options) {
+  std::string out = AttributeSgr(attribute, options);
+  for (const char c : text) out += CellGlyph(static_cast<std::uint8_t>(c), options);
+  return out + "\x1b[0m\n";
+}
+
 std::string RenderFrame(TerminalView& view, const Screen& now, const RenderOptions& options) {
   const bool all = !view.valid;
   std::string out = all ? "\x1b[0m\x1b[2J" : "";

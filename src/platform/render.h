@@ -42,6 +42,11 @@ std::string CellGlyph(std::uint8_t code, const RenderOptions& options);
 // An invalid view is repainted whole after clearing the terminal.
 std::string RenderFrame(TerminalView& view, const Screen& now, const RenderOptions& options);
 
+// `text` as a line of its own for a terminal in its normal mode: in the
+// colours of `attribute`, then the terminal's own colours again, then a
+// line end.
+std::string ColouredLine(const std::string& text, std::uint8_t attribute, const RenderOptions& options);
+
 // The notice shown instead of the screen on a terminal smaller than 80 x 25
 // (clipped to its width).
 std::string SmallTerminalNotice(int rows, int columns);

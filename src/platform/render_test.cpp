@@ -36,6 +36,10 @@ TEST(RenderTest, AttributesToSgr) {
   for (const Case& c : cases) EXPECT_EQ(AttributeSgr(c.attr, *c.options), c.sgr) << int(c.attr);
 }
 
+TEST(RenderTest, AColouredLineEndsInTheTerminalsOwnColours) {
+  EXPECT_EQ(platform::ColouredLine(" Type EXIT ", 0xF4, RenderOptions{}), "\x1b[0;31;107m Type EXIT \x1b[0m\n");
+}
+
 TEST(RenderTest, GlyphsAndTheirAsciiStandIns) {
   RenderOptions ascii;
   ascii.ascii.fill(true);

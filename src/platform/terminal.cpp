@@ -282,7 +282,7 @@ class Terminal final : public Backend {
     return decoder_.mouse;
   }
 
-  int RunShell(const std::string& program, const std::string& banner) override;
+  int RunShell(const std::string& program, const std::string& banner, std::uint8_t banner_attribute) override;
 
   // The rows of `s` down to the last that is not blank, as plain lines.
   std::string ScreenText(const Screen& s) const {
@@ -448,12 +448,12 @@ int RunChild(const std::string& program) {
   return got == static_cast<ssize_t>(sizeof err) ? DosErrorOfExec(err) : 0;
 }
 
-int Terminal::RunShell(const std::string& program, const std::string& banner) {
+int Terminal::RunShell(const std::string& program, const std::string& banner, std::uint8_t banner_attribute) {
   if (access(program.c_str(), X_OK) != 0) return DosErrorOfExec(errno);
   const bool mouse_was_on = mouse_on_;
   SetMouseReporting(false);
   LeaveTerminalModes();
-  WriteAll(banner + "\n");
+  WriteAll(ColouredLine(banner, banner_attribute, options_));
   const int result = RunChild(program);
   EnterTerminalModes();
   SetMouseReporting(mouse_was_on);

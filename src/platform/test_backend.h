@@ -31,8 +31,8 @@ class HeadlessRelay : public Backend {
   bool MousePresent() override { return Headless().MousePresent(); }
   void SetMouseReporting(bool on) override { Headless().SetMouseReporting(on); }
   MouseState Mouse() override { return Headless().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return Headless().RunShell(program, banner);
+  int RunShell(const std::string& program, const std::string& banner, std::uint8_t banner_attribute) override {
+    return Headless().RunShell(program, banner, banner_attribute);
   }
 
  protected:

@@ -50,8 +50,8 @@ class ScreenProbe final : public platform::Backend {
   bool MousePresent() override { return Inner().MousePresent(); }
   void SetMouseReporting(bool on) override { Inner().SetMouseReporting(on); }
   platform::MouseState Mouse() override { return Inner().Mouse(); }
-  int RunShell(const std::string& program, const std::string& banner) override {
-    return Inner().RunShell(program, banner);
+  int RunShell(const std::string& program, const std::string& banner, std::uint8_t banner_attribute) override {
+    return Inner().RunShell(program, banner, banner_attribute);
   }
 
  private:

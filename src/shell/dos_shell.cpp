@@ -14,7 +14,7 @@ void RunDosShell() {
   console::SaveScreen(snapshot);
   console::SetColor(7, 0);
   console::ClearScreen();
-  console::SetColor(4, 15);
+  console::SetColor(kShellBannerForeground, kShellBannerBackground);
   console::PrintLine(kShellBanner);
   console::SetColor(7, 0);
   // The files stay open; what waits in the block cache goes to disk first,
@@ -22,7 +22,8 @@ void RunDosShell() {
   std::int16_t written = 0;
   engine::WriteBackCachedBlocks(written);
   const std::string program = platform::ShellProgram();
-  const int error = platform::Current().RunShell(program, kShellBanner);
+  const int error = platform::Current().RunShell(
+      program, kShellBanner, console::Attribute(kShellBannerForeground, kShellBannerBackground));
   console::RestoreScreen(snapshot);
   snapshot.clear();
   if (written != 0) {

@@ -8,6 +8,7 @@
 namespace shell {
 
 inline constexpr char kShellBanner[] = " Type EXIT to Return to RAVEL ";
+inline constexpr int kShellBannerForeground = 4, kShellBannerBackground = 15;  // red on bright white
 
 // The System... command. A command interpreter that cannot be started is
 // reported on row 25 after the screen has been restored.

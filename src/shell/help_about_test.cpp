@@ -30,6 +30,7 @@ class ShellSpy final : public platform::testing::HeadlessRelay {
  public:
   platform::Screen at_shell;
   std::string banner;
+  std::uint8_t banner_attribute = 0;
   std::function<void()> on_run;  // called as the interpreter starts
 
   void Present(const platform::Screen&) override {}
@@ -37,11 +38,12 @@ class ShellSpy final : public platform::testing::HeadlessRelay {
   bool MousePresent() override { return false; }
   void SetMouseReporting(bool) override {}
   platform::MouseState Mouse() override { return {}; }
-  int RunShell(const std::string& program, const std::string& text) override {
+  int RunShell(const std::string& program, const std::string& text, std::uint8_t attribute) override {
     at_shell = platform::screen;
     banner = text;
+    banner_attribute = attribute;
     if (on_run) on_run();
-    return HeadlessRelay::RunShell(program, text);
+    return HeadlessRelay::RunShell(program, text, attribute);
   }
 };
 
@@ -72,6 +74,7 @@ TEST_F(HelpAboutTest, TheDosShellShowsItsBannerAndReturnsToTheSameScreen) {
   ASSERT_EQ(platform::headless.shell_runs.size(), 1u);
   EXPECT_FALSE(platform::headless.shell_runs[0].empty());
   EXPECT_EQ(spy.banner, " Type EXIT to Return to RAVEL ");
+  EXPECT_EQ(spy.banner_attribute, 0xF4);  // red on bright white, for the terminal's own line
   EXPECT_EQ(shell::testing::Text(spy.at_shell, 1, 1, 30), " Type EXIT to Return to RAVEL ");
   EXPECT_EQ(shell::testing::Attr(spy.at_shell, 1, 1), 0xF4);
   EXPECT_EQ(shell::testing::Attr(spy.at_shell, 2, 1), 0x07);

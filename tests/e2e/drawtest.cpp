@@ -46,7 +46,7 @@ void ShowKey(const std::string& key) {
 }
 
 void RunShell(const std::string& program) {
-  const int status = platform::Current().RunShell(program, " Type EXIT to Return to RAVEL ");
+  const int status = platform::Current().RunShell(program, " Type EXIT to Return to RAVEL ", 0xF4);
   console::PutTextAttr("SHELL " + std::to_string(status) + "   ", 0, 23, 1, 0x07);
 }
 

@@ -139,7 +139,15 @@ class TerminalTest(unittest.TestCase):
             t.wait(lambda: not t.alternate and t.contains("Type EXIT to Return to RAVEL"),
                    what="the banner on the main screen")
             self.assertTrue(t.restored())
-            t.type("echo from-the-shell\rexit\r")
+            banner_row = next(r for r in range(1, 26) if "Type EXIT" in t.row(r))
+            self.assertEqual(t.attr(banner_row, 1), 0xF4)  # red on bright white
+            t.type("echo from-the-shell\r")
+            def echoed_row():
+                return next((r for r in range(banner_row + 1, 26) if t.row(r).startswith("from-the-shell")), None)
+            t.wait(lambda: echoed_row() is not None, what="the command's output")
+            echoed = echoed_row()
+            self.assertEqual(t.cell(echoed, 1)[1:3], ("default", "default"))  # colours reset after the banner
+            t.type("exit\r")
             t.wait_text("SHELL 0", row=23)
             self.assertTrue(t.alternate)
             self.assertEqual(t.text(2, 2, 1), "┌")  # repainted whole
