@@ -356,7 +356,7 @@ void AddNewRecord() {
 void ModifyRecord() {
   // Without a highlighted row the buffer may still hold a record that left
   // the window; there is no record number to write it back to.
-  if (IsBlank(record.buffer) || CurrentRow().recno == 0) {
+  if (IsBlank(record.buffer) || !CursorOnRecord()) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return;
   }

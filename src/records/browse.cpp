@@ -218,6 +218,8 @@ void UnhighlightRow() {
   PrintRow(browse.cursor, kNormal);
 }
 
+bool CursorOnRecord() { return CursorRow().recno != 0; }
+
 void CursorDown() {
   if (browse.cursor < kBrowseRows) {
     if (browse.rows[static_cast<std::size_t>(browse.cursor) + 1].recno != 0) {

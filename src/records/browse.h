@@ -74,6 +74,9 @@ void DrawBrowse();
 void HighlightRow();
 // Shows the cursor row in light grey on blue again and clears "DELETED".
 void UnhighlightRow();
+// Whether the cursor row holds a record: an empty window (an empty file, a
+// selection that matched nothing) has no current record to show.
+bool CursorOnRecord();
 
 // The main screen's browse keys by key code: Up 72, Down 80, PgUp 73,
 // PgDn 81 move the cursor or scroll through the selection; Left 75 and

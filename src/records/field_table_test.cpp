@@ -86,7 +86,7 @@ TEST_F(FieldTableTest, BeforeAnyRecordIsChosenTheCurrentRecordIsBlank) {
 }
 
 TEST_F(FieldTableTest, ABadRecordBufferShowsTheErrorAndNoView) {
-  OpenDatabase({{"NAME", 'C', 5, 0}}, {});
+  OpenDatabase({{"NAME", 'C', 5, 0}}, {"SMITH"});
   record.buffer = "short";
   platform::ScriptKeys("\x1b");
   DisplayRecord();

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "records/browse.h"
 #include "records/dates.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
@@ -273,6 +274,11 @@ void DisplayView() {
 }
 
 void DisplayRecord() {
+  // The record buffer may still hold a record that has left the window.
+  if (!CursorOnRecord()) {
+    console::Beep();
+    return;
+  }
   if (LoadValues()) DisplayView();
 }
 

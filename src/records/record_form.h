@@ -32,7 +32,8 @@ void DisplayView();
 
 // Enter on the main screen and Record > Display Record: loads the current
 // record's values and shows the view; a failing load leaves its error on
-// row 25 and the view does not open.
+// row 25 and the view does not open. Without a record under the browse
+// cursor it only beeps.
 void DisplayRecord();
 
 }  // namespace records

@@ -251,6 +251,7 @@ TEST_F(RecordFormTest, ARecordWrittenByAnotherProgram) {
   ASSERT_TRUE(BuildFieldTable());
   engine::ReadRecord(s.data_handle, s.status, 2.0, record.buffer);
   ASSERT_EQ(s.status, 0);
+  browse.rows[1] = {record.buffer, 2.0, ""};
 
   Probe();
   platform::ScriptKeys("\x1b");

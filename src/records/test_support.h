@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/screen.h"
 #include "platform/test_backend.h"
+#include "records/browse.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "shell/state.h"
@@ -41,6 +42,7 @@ class RecordScreenTest : public ::testing::Test {
     ResetFieldTable();
     ResetRecordState();
     ResetFieldEditor();
+    ResetBrowse();
     engine::SetFiles(&files);
   }
 
@@ -56,7 +58,7 @@ class RecordScreenTest : public ::testing::Test {
   // Creates TEST.DBF with `fields` and `records` (each the record text
   // without its deletion flag), opens it as the program's database with its
   // counts in the program state, builds the field table and makes record 1
-  // the current record.
+  // the current record, in browse row 1.
   void OpenDatabase(const std::vector<engine::NewField>& fields, const std::vector<std::string>& records) {
     ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
     shell::ProgramState& s = shell::state;
@@ -80,6 +82,8 @@ class RecordScreenTest : public ::testing::Test {
     if (!records.empty()) {
       engine::ReadRecord(s.data_handle, s.status, 1.0, record.buffer);
       ASSERT_EQ(s.status, 0);
+      browse.rows[1] = {record.buffer, 1.0, ""};
+      browse.filled = 1;
     }
   }
 

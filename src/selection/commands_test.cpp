@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "records/add_modify.h"
+#include "records/record_form.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "selection/test_support.h"
@@ -99,6 +100,25 @@ TEST_F(CommandsTest, AddModifyAndDeleteFromTheMenusKeepTheFilesInStep) {
   EXPECT_EQ(Record(2), "*AARON   NY");
   EXPECT_EQ(Record(5), " ALLEN   VT");
   ExpectIndexAgrees();
+}
+
+TEST_F(CommandsTest, AfterASelectionThatMatchesNothingThereIsNoRecordToDisplay) {
+  shell::hooks.display_record = records::DisplayRecord;
+  shell::SetCommand(shell::Command::kDisplayRecord, records::DisplayRecord);
+  // Specific Record on STATE "ZZ"; then Enter and Record > Display Record.
+  Keys(K(keys::kF1) + K(keys::kRight) + K(keys::kDown) + "\r" + K(keys::kDown) + "\rZZ\r" + "\r" +
+       K(keys::kF1) + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) + "\r" + K(keys::kF10));
+  EXPECT_EQ(shell::RunProgram("TEST"), 0);
+  const std::size_t last = probe.seen.size() - 1;
+  const platform::Screen& empty = probe.seen[last - 5];  // the Enter on the main screen
+  EXPECT_EQ(TextOf(empty, 5, 1, 8), "        ");
+  EXPECT_EQ(TextOf(empty, 25, 1, 16), "Press F1 - Menu.");
+  EXPECT_EQ(TextOf(probe.seen[last - 1], 7, 5, 20), " Display Record     ");  // chosen with Enter
+  // Neither shows a view: the screen at F10 is the empty main screen, and
+  // each of them beeped.
+  EXPECT_EQ(TextOf(probe.seen[last], 1, 31, 16), TextOf(empty, 1, 31, 16));
+  EXPECT_EQ(TextOf(probe.seen[last], 5, 1, 8), "        ");
+  EXPECT_EQ(platform::headless.bells, 2);
 }
 
 TEST_F(CommandsTest, EscapeInTheFieldListKeepsThePullDownOpen) {
