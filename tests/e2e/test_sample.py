@@ -3,8 +3,7 @@
 Reads <build>/dist with independent readers (python3-dbfread for the data and
 memo files, a small reader of the dBASE III index here) and compares every
 record with the sample's customer list; checks that the working copy in
-<build>/sample (where tools/run starts ravel, and which may have been changed
-since) holds the same files; then starts ravel on a copy of the sample in a
+<build>/sample (which may have been changed since) holds the same files; then starts ravel on a copy of the sample in a
 pseudo-terminal and checks that it opens without any error on row 25, shows
 a customer's notes from the memo file, and that its editor shows the sample's help file and saves it back unchanged.
 Reads every menu item off the running program's pull-down menus and checks
