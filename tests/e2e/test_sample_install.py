@@ -1,9 +1,12 @@
-"""cmake --install of the build: the programs go into bin, the sample into
-share/ravel/sample and the manuals into share/doc/ravel; the installed
-create makes a database that the installed ravel opens, in a copy of the
-installed sample folder as well as on its own."""
+"""cmake --install of the build: the programs go into bin (create as
+ravel-create), the sample into share/ravel/sample, the manuals into
+share/doc/ravel and the manual pages into share/man/man1, where man finds
+them and renders them; the installed ravel-create makes a database that the
+installed ravel opens, in a copy of the installed sample folder as well as
+on its own."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,25 +28,56 @@ def run_ravel(program, folder, *args):
         assert t.wait_exit() == 0
 
 
+# What each page must say: its name line, its command line, and an
+# environment variable and a file it names.
+PAGES = {
+    "ravel.1": ["ravel - menu-driven database manager", "ravel [data [index]]",
+                "RAVEL_PRINTER", "RAVEL.INI", "ravel-create(1)"],
+    "ravel-create.1": ["ravel-create - make a new, empty database",
+                       "ravel-create [name [field...]] [--key expression]", "DBFILES", "NAME.NDX",
+                       "EXIT STATUS", "ravel(1)"],
+}
+
+
+def check_manual_pages(prefix):
+    man1 = os.path.join(prefix, "share", "man", "man1")
+    assert sorted(os.listdir(man1)) == sorted(PAGES), os.listdir(man1)
+    env = dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", LANG="C.UTF-8")
+    for page, texts in PAGES.items():
+        done = subprocess.run(["man", "--warnings", "-l", os.path.join(man1, page)],
+                              capture_output=True, text=True, env=env, timeout=30)
+        assert done.returncode == 0 and done.stderr == "", (page, done.stderr)
+        shown = re.sub(r".\x08", "", done.stdout)  # overstriking, should a pager format it
+        shown = re.sub(r"\s+", " ", shown)
+        for text in texts:
+            assert text in shown, (page, text, shown[:2000])
+    # man finds the pages by name below the prefix, as it would in /usr/local.
+    done = subprocess.run(["man", "-M", os.path.join(prefix, "share", "man"), "-w", "ravel-create"],
+                          capture_output=True, text=True, env=env, timeout=30)
+    assert done.stdout.strip() == os.path.join(man1, "ravel-create.1"), done
+
+
 def main():
     with tempfile.TemporaryDirectory() as prefix:
         done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
                               capture_output=True, timeout=120)
         assert done.returncode == 0, done
         bin_dir = os.path.join(prefix, "bin")
-        assert sorted(os.listdir(bin_dir)) == ["create", "ravel"], os.listdir(bin_dir)
+        assert sorted(os.listdir(bin_dir)) == ["ravel", "ravel-create"], os.listdir(bin_dir)
         sample = os.path.join(prefix, "share", "ravel", "sample")
         assert sorted(os.listdir(sample)) == SAMPLE, os.listdir(sample)
         docs = os.path.join(prefix, "share", "doc", "ravel")
         assert sorted(os.listdir(docs)) == ["RAVEL.DOC", "TUTORIAL.DOC"], os.listdir(docs)
         print("ok installed files")
+        check_manual_pages(prefix)
+        print("ok manual pages")
 
         work = os.path.join(prefix, "work")
         shutil.copytree(sample, work)
         run_ravel(os.path.join(bin_dir, "ravel"), work)
         print("ok installed ravel opens the installed sample")
 
-        done = subprocess.run([os.path.join(bin_dir, "create"), "notes", "TITLE,C,30", "TEXT,M",
+        done = subprocess.run([os.path.join(bin_dir, "ravel-create"), "notes", "TITLE,C,30", "TEXT,M",
                                "--key", "TITLE"], cwd=work, capture_output=True, timeout=10)
         assert done.returncode == 0, done
         run_ravel(os.path.join(bin_dir, "ravel"), work, "notes")
