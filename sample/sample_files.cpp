@@ -190,7 +190,8 @@ std::int16_t WriteWholeFile(const std::string& name, const std::string& bytes) {
 }
 
 bool WriteCustomerDatabase(const std::vector<Customer>& customers, MemoField notes, std::string& problem) {
-  std::int16_t status = engine::CreateDataFile("CUSTOMER", SampleFields(notes), true);
+  // The customer list is plain ASCII; the file declares CP437, the page of the screen.
+  std::int16_t status = engine::CreateDataFile("CUSTOMER", SampleFields(notes), true, engine::kCp437Driver);
   if (status != kOk) {
     problem = EngineMessage("creating CUSTOMER.DBF", status);
     return false;

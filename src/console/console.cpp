@@ -26,9 +26,11 @@ struct ConsoleState {
   bool insert_lock = false;
   std::array<Page, kHiddenPages> hidden{};
   std::int64_t last_poll_refresh = -kPollRefreshMs;
+  const platform::CodePage* typing_page = nullptr;  // nullptr: CP437
 };
 
 ConsoleState state;
+const platform::CodePage kScreenPage = platform::Cp437Page();
 
 // Frame characters: top-left, horizontal, top-right, vertical, bottom-left,
 // bottom-right, by style (style 0 blanks the ring).
@@ -320,6 +322,10 @@ std::string ReadKey() {
   platform::Backend& backend = platform::Current();
   backend.Present(platform::screen);
   std::string key = backend.ReadKey();
+  while (!platform::KeyInCodePage(key, TypingCodePage())) {
+    Beep();
+    key = backend.ReadKey();
+  }
   if (key == platform::keys::kIns) state.insert_lock = !state.insert_lock;
   return key;
 }
@@ -327,6 +333,11 @@ std::string ReadKey() {
 std::string PollKey() {
   platform::Backend& backend = platform::Current();
   std::string key = backend.PeekKey();
+  while (!key.empty() && !platform::KeyInCodePage(key, TypingCodePage())) {
+    Beep();
+    backend.ReadKey();
+    key = backend.PeekKey();
+  }
   if (key.empty()) {
     const std::int64_t now = backend.Milliseconds();
     if (now - state.last_poll_refresh >= kPollRefreshMs) {
@@ -352,6 +363,9 @@ void Pause(int seconds) {
 
 int KeyCode(const std::string& key) { return platform::keys::KeyCode(key); }
 bool IsExtended(const std::string& key) { return platform::keys::IsExtended(key); }
+
+const platform::CodePage& TypingCodePage() { return state.typing_page ? *state.typing_page : kScreenPage; }
+void SetTypingCodePage(const platform::CodePage& page) { state.typing_page = &page; }
 
 bool InsertLock() { return state.insert_lock; }
 void SetInsertLock(bool on) { state.insert_lock = on; }

@@ -5,12 +5,15 @@
 // columns are counted from 1; anything that falls off the 80 x 25 screen is
 // clipped. Keys come from the current backend (platform/backend.h).
 //
-// State owned here: the printer's colour, the hidden display pages 1-3 and
-// the Insert-lock flag (ResetConsole puts them back for tests).
+// State owned here: the printer's colour, the hidden display pages 1-3, the
+// Insert-lock flag and the typing code page (ResetConsole puts them back for
+// tests).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/codepage.h"
 
 namespace console {
 
@@ -90,10 +93,19 @@ void ScrollDown(int top, int left, int bottom, int right);
 // ---- keyboard -------------------------------------------------------------
 
 // Shows the screen, waits for a key and returns its text (one byte, or byte
-// 0 and the scan code). Delivering Ins toggles the Insert lock.
+// 0 and the scan code). A typed character comes as its byte in the typing
+// code page; one that page cannot hold is refused with a beep and the next
+// key is read. Delivering Ins toggles the Insert lock.
 std::string ReadKey();
-// The text of a waiting key, left waiting; empty when none.
+// The text of a waiting key, left waiting; empty when none. A waiting
+// character the typing code page cannot hold is dropped with a beep.
 std::string PollKey();
+
+// The code page typed characters are delivered in: CP437, the screen's own,
+// unless a caller that edits a data file's text set that file's page. The
+// page must stay alive while it is set.
+const platform::CodePage& TypingCodePage();
+void SetTypingCodePage(const platform::CodePage& page);
 // Waits `seconds` or until a key is pressed, whichever comes first; the key
 // stays waiting. 0 waits for a key only.
 void Pause(int seconds);
@@ -110,7 +122,7 @@ void SetInsertLock(bool on);
 void Refresh();
 
 // Back to the start state: colour light grey on black, hidden pages blank,
-// Insert lock off. Does not touch the screen model (platform::ResetScreen).
+// Insert lock off, typing in CP437. Does not touch the screen model (platform::ResetScreen).
 void ResetConsole();
 
 }  // namespace console

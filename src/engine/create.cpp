@@ -65,7 +65,8 @@ std::int16_t Descriptor(const NewField& field, std::uint8_t* out, std::string& n
   return kOk;
 }
 
-std::int16_t BuildHeader(const std::vector<NewField>& fields, std::vector<std::uint8_t>& header) {
+std::int16_t BuildHeader(const std::vector<NewField>& fields, std::uint8_t language_driver,
+                         std::vector<std::uint8_t>& header) {
   if (fields.empty()) return kNoFieldsDefined;
   if (fields.size() > static_cast<std::size_t>(dbf::kMaxFields3)) return kTooManyFields;
   const std::size_t headerLength = dbf::kHeader3Fixed + fields.size() * dbf::kDescriptor3Size + 1;
@@ -91,6 +92,7 @@ std::int16_t BuildHeader(const std::vector<NewField>& fields, std::vector<std::u
   header[3] = static_cast<std::uint8_t>(today.day);
   dbf::Put16(header.data() + 8, static_cast<std::uint32_t>(headerLength));
   dbf::Put16(header.data() + 10, static_cast<std::uint32_t>(recordLength));
+  header[kLanguageDriverOffset] = language_driver;
   header[headerLength - 1] = dbf::kTerminator;
   header.push_back(dbf::kEndOfFile);
   return kOk;
@@ -116,12 +118,13 @@ std::string MemoPath(const std::string& dataPath) {
 
 }  // namespace
 
-std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>& fields, bool replace) {
+std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>& fields, bool replace,
+                            std::uint8_t language_driver) {
   return Guarded([&]() -> std::int16_t {
     std::string path;
     std::int16_t code = NormaliseFileName(name, ".DBF", path);
     std::vector<std::uint8_t> header;
-    if (code == kOk) code = BuildHeader(fields, header);
+    if (code == kOk) code = BuildHeader(fields, language_driver, header);
     if (code != kOk) return code;
     const bool memo = (header[0] & dbf::kMemoBit) != 0;
     const std::string memoPath = MemoPath(path);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/language_driver.h"
+
 namespace engine {
 
 struct NewField {
@@ -18,11 +20,14 @@ struct NewField {
 
 // Creates data file `name` (file-name rule, default extension .DBF) and,
 // when there are memo fields, the memo file of the same name with .DBT.
-// Without `replace` an existing file is left alone and 80 returned.
+// Without `replace` an existing file is left alone and 80 returned. Header
+// byte 29 declares the code page of the text with `language_driver`
+// (language_driver.h).
 // 0, or 102 (name), 103 (type letter), 106 (field name), 107 (no fields),
 // 108 (more than 128), 109 (name used twice), 110 (width), 111 (decimals),
 // 112 (record longer than 4096), or the operating system's error; a failed
 // create leaves no file behind.
-std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>& fields, bool replace = false);
+std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>& fields, bool replace = false,
+                            std::uint8_t language_driver = kCp437Driver);
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/interface.h"
+#include "engine/language_driver.h"
 #include "engine/pool.h"
 #include "engine/status.h"
 
@@ -389,6 +390,13 @@ void GetDataInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t&
     reclen = static_cast<std::int16_t>(file.recordLength);
     return kOk;
   });
+}
+
+void GetLanguageDriver(const std::int16_t& handle, std::int16_t& status, std::int16_t& driver) {
+  status = pool::CheckHandle(handle, Kind::kData);
+  if (status != kOk) return;
+  const DataFile& file = FileOf(handle);
+  driver = file.layout == 3 ? file.header[kLanguageDriverOffset] : 0;
 }
 
 void GetFieldInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t& field, std::string& name,

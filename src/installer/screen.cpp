@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/codepage.h"
 #include "platform/keys.h"
 
 namespace ravel::installer {
@@ -205,7 +206,13 @@ void cls() {
 
 void get_key(int& character, int& scan) {
   show_screen();
-  const std::string key = platform::Current().ReadKey();
+  platform::Backend& backend = platform::Current();
+  std::string key = backend.ReadKey();
+  // A character the PC set lacks has no place in a DOS path: refused.
+  while (platform::IsWideKey(key)) {
+    backend.Bell();
+    key = backend.ReadKey();
+  }
   if (platform::keys::IsExtended(key)) {
     character = 0;
     scan = static_cast<std::uint8_t>(key[1]);

@@ -205,12 +205,10 @@ class Decoder {
       }
       ch = (ch << 6) | (next & 0x3F);
     }
+    // A character the PC set lacks stays its UTF-8 text, a wide key: the
+    // reader turns it into the code page the text is typed in.
     const int code = Cp437FromUnicode(ch);
-    if (code < 0) {
-      ++out_.beeps;
-    } else {
-      Key(std::string(1, static_cast<char>(code)));
-    }
+    Key(code < 0 ? std::string(b.substr(0, length)) : std::string(1, static_cast<char>(code)));
     return length;
   }
 

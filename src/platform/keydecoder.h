@@ -30,7 +30,7 @@ struct KeyDecoder {
 
 struct DecodedInput {
   std::vector<std::string> keys;  // key texts in the order typed
-  int beeps = 0;                  // characters dropped (not in the PC set)
+  int beeps = 0;                  // bytes dropped (not UTF-8)
   bool mouse_changed = false;
 };
 

@@ -70,7 +70,8 @@ const std::vector<Case>& Cases() {
       // UTF-8
       {"any", "\xc3\xa4", {"\x84"}},         {"any", "\xc3\x9c", {"\x9a"}},
       {"any", "\xe2\x94\x80", {"\xc4"}},     {"any", "\xc2\xa0", {" "}},
-      {"any", "\xe2\x82\xac", {}},           {"any", "\xf0\x9f\x98\x80" "a", {"a"}},
+      {"any", "\xe2\x82\xac", {"\xe2\x82\xac"}}, {"any", "\xc3\x81", {"\xc3\x81"}},
+      {"any", "\xf0\x9f\x98\x80" "a", {"\xf0\x9f\x98\x80", "a"}},
       // bracketed paste: line ends become Enter, one per line
       {"any", "\x1b[200~a\r\nb\nc\rd\x1b[201~\n", {"a", "\r", "b", "\r", "c", "\r", "d", "\n"}},
   };
@@ -216,11 +217,11 @@ TEST(KeyDecoderTest, TimeoutOnPartialSequences) {
   }
 }
 
-TEST(KeyDecoderTest, CharactersOutsideThePcSetBeep) {
+TEST(KeyDecoderTest, CharactersOutsideThePcSetStayWideAndBrokenUtf8Beeps) {
   KeyDecoder decoder;
   DecodedInput out;
-  platform::DecodeInput(decoder, "\xe2\x82\xac\xc3\xa4\xff", out);
-  EXPECT_EQ(out.keys, std::vector<std::string>{"\x84"});
+  platform::DecodeInput(decoder, "\xe2\x82\xac\xc3\xa4\xff\x80", out);
+  EXPECT_EQ(out.keys, (std::vector<std::string>{"\xe2\x82\xac", "\x84"}));
   EXPECT_EQ(out.beeps, 2);
 }
 

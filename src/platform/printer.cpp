@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -52,8 +54,9 @@ class DestinationPrinter : public PrinterPort {
     return status;
   }
 
-  bool Write(const std::string& bytes) override {
+  bool Write(const std::string& channel_bytes) override {
     if (!OpenJob() || failed_) return false;
+    const std::string bytes = utf8_ ? PrinterUtf8(channel_bytes) : channel_bytes;
     if (pipe_) {
       if (std::fwrite(bytes.data(), 1, bytes.size(), pipe_) != bytes.size() || std::fflush(pipe_) != 0)
         failed_ = true;
@@ -101,6 +104,7 @@ class DestinationPrinter : public PrinterPort {
       device_ = fstat(fd_, &info) == 0 && S_ISCHR(info.st_mode);
     }
     open_ = true;
+    utf8_ = PrinterCharsetIsUtf8(EnvOr("RAVEL_PRINTER_CHARSET", ""));
     return true;
   }
 
@@ -114,6 +118,7 @@ class DestinationPrinter : public PrinterPort {
   bool open_ = false;
   bool failed_ = false;
   bool device_ = false;
+  bool utf8_ = false;  // RAVEL_PRINTER_CHARSET asked for UTF-8 when the job opened
   int fd_ = -1;
   FILE* pipe_ = nullptr;
 };
@@ -132,6 +137,26 @@ bool CapturePrinter::Write(const std::string& more) {
   if (writes_before_failure > 0) --writes_before_failure;
   bytes += more;
   return true;
+}
+
+bool PrinterCharsetIsUtf8(const std::string& text) {
+  std::string lower;
+  for (const char c : text) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  return lower == "utf-8" || lower == "utf8";
+}
+
+std::string PrinterUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 0x20 || code == 0x7F) {
+      out.push_back(c);  // line ends, form feeds and printer controls
+    } else if (code != 0xFF) {
+      AppendUtf8(out, Cp437Glyph(code));
+    }
+  }
+  return out;
 }
 
 bool ParseStatusByte(const std::string& text, std::uint8_t& value) {

@@ -5,6 +5,8 @@
 // "|command", each job piped into the command; or "none". Unset, jobs are
 // appended to LPT1.PRN in the current directory. RAVEL_PRINTER_STATUS (a
 // byte in decimal, or 0x and hexadecimal digits) forces the status byte.
+// RAVEL_PRINTER_CHARSET=utf-8 sends a job's bytes to the destination in
+// UTF-8 instead of the channel's CP437 (PrinterUtf8).
 //
 // A job opens at the first status check of a command and closes at its
 // end. A write that fails drops the rest of the job; the next status check
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -53,6 +56,15 @@ class CapturePrinter : public PrinterPort {
   // Writes accepted before every further write fails; negative: no limit.
   int writes_before_failure = -1;
 };
+
+// Whether a RAVEL_PRINTER_CHARSET value asks for UTF-8: "utf-8" or "utf8",
+// in any case.
+bool PrinterCharsetIsUtf8(const std::string& text);
+
+// The channel's CP437 bytes in UTF-8: each character as the glyph the screen
+// shows for it, the paragraph mark 0xFF as nothing, control codes (below 32,
+// and 127) kept as they are.
+std::string PrinterUtf8(std::string_view cp437);
 
 // Parses RAVEL_PRINTER_STATUS's form: decimal, or 0x followed by hex digits,
 // 0 to 255. False for anything else.

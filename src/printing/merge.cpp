@@ -11,6 +11,7 @@
 #include "selection/selection.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace printing {
 namespace {
@@ -86,8 +87,8 @@ bool IsDateField(int number) {
 // The text a field code stands for.
 std::string FieldText(int number, const std::string& text, const std::string& record) {
   if (IsDateField(number)) return EngineDate("A2", text, record);
-  if (shell::state.letter_type == " FORM ") return text;
-  return WithoutTrailingBlanks(text);
+  if (shell::state.letter_type == " FORM ") return shell::ShownText(text);
+  return shell::ShownText(WithoutTrailingBlanks(text));
 }
 
 // The replacement of the code that opens at `open` in `line`; false when
@@ -174,7 +175,7 @@ bool FieldValuesByPosition(const std::string& record, std::vector<std::string>& 
       selection::state.cancel = -1;
       return false;
     }
-    values.push_back(text);
+    values.push_back(shell::ShownText(text));
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "selection/selection.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace records {
 
@@ -179,7 +180,7 @@ std::string RowText(const std::string& record, const std::vector<int>& fields) {
       selection::state.cancel = -1;
       break;
     }
-    text += FittedTo(value, entry.column_width);
+    text += FittedTo(shell::ShownText(value), entry.column_width);
   }
   return text;
 }

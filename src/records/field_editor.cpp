@@ -12,6 +12,8 @@
 #include "records/field_table.h"
 #include "records/number_format.h"
 #include "shell/prompt.h"
+#include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace records {
 
@@ -88,7 +90,8 @@ void Redisplay() {
   if (editor.window_start <= editor.width) {
     shown = editor.buffer.substr(static_cast<std::size_t>(editor.window_start - 1));
   }
-  console::PutTextAttr(PaddedTo(shown, editor.display_width), 0, editor.row, editor.column, kEditAttribute);
+  console::PutTextAttr(shell::ShownText(PaddedTo(shown, editor.display_width)), 0, editor.row, editor.column,
+                       kEditAttribute);
   ShowCursor();
 }
 
@@ -272,6 +275,27 @@ void ReformatNumber() {
   Redisplay();
 }
 
+// Typed characters arrive in the data file's code page while a value is
+// edited, so the buffer holds the bytes that will be stored; the screen
+// shows them through the same page.
+class TypingInFilePage {
+ public:
+  TypingInFilePage() : previous_(console::TypingCodePage()) { console::SetTypingCodePage(shell::state.text_page); }
+  ~TypingInFilePage() { console::SetTypingCodePage(previous_); }
+  TypingInFilePage(const TypingInFilePage&) = delete;
+  TypingInFilePage& operator=(const TypingInFilePage&) = delete;
+
+ private:
+  const platform::CodePage& previous_;
+};
+
+// A one-byte key that types a character: 255 is the paragraph mark on the
+// PC's own page, but a letter in others (cp1251's "я").
+bool Printable(const std::string& key, int code) {
+  if (key.size() != 1 || code < 32) return false;
+  return code <= 254 || console::TypingCodePage().number != platform::kCp437;
+}
+
 void PrepareBuffer(const std::string& text) {
   editor.buffer = text;
   if (IsNumber()) {
@@ -309,13 +333,13 @@ void EditField(std::string& buffer, const std::string& type, int width, int deci
   editor.saved = editor.buffer;
   Redisplay();
 
+  const TypingInFilePage typing;
   for (;;) {
     std::string key;
     int code = 0;
     shell::GetKey(key, code);
     key_code = code;
-    const bool printable = key.size() == 1 && code >= 32 && code <= 254;
-    if (printable) {
+    if (Printable(key, code)) {
       TypePrintable(key[0]);
     } else if (HandleKey(key, code, exit_keys, stored_date) == Outcome::kLeave) {
       break;
@@ -336,8 +360,8 @@ FormLine ActivateFormLine() {
   line.upper_case = entry.type == "L";
   line.display_width = entry.width >= 70 ? kMaxDisplayWidth : entry.width;
   line.buffer = PaddedTo(entry.value, entry.width);
-  console::PutTextAttr(line.buffer.substr(0, static_cast<std::size_t>(line.display_width)), 0, line.row,
-                       kFormValueColumn, kEditAttribute);
+  console::PutTextAttr(shell::ShownText(line.buffer.substr(0, static_cast<std::size_t>(line.display_width))), 0,
+                       line.row, kFormValueColumn, kEditAttribute);
   return line;
 }
 
@@ -351,8 +375,8 @@ int EditFormLine(FormLine& line) {
 
 void DeactivateFormLine(const FormLine& line) {
   field_table.entries[static_cast<std::size_t>(line.field)].value = line.buffer;
-  console::PutTextAttr(line.buffer.substr(0, static_cast<std::size_t>(line.display_width)), 0, line.row,
-                       kFormValueColumn, kShownAttribute);
+  console::PutTextAttr(shell::ShownText(line.buffer.substr(0, static_cast<std::size_t>(line.display_width))), 0,
+                       line.row, kFormValueColumn, kShownAttribute);
 }
 
 }  // namespace records

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "records/field_editor.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace records {
 
@@ -49,7 +50,9 @@ void ShowReadError(int status) {
   console::Beep();
 }
 
-void PutLine(const std::string& line, int row) { console::PutTextAttr(line, 0, row, kFormValueColumn, kHigh); }
+void PutLine(const std::string& line, int row) {
+  console::PutTextAttr(shell::ShownText(line), 0, row, kFormValueColumn, kHigh);
+}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "records/memo_display.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace records {
 
@@ -150,8 +151,8 @@ void RedrawLongValues() {
     const auto last = value.find_last_not_of(' ');
     const int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
     if (length > offset + kMaxDisplayWidth - 2) {
-      console::PutTextAttr(value.substr(static_cast<std::size_t>(offset - 1), kMaxDisplayWidth), 0, line + 4,
-                           kFormValueColumn, kHigh);
+      console::PutTextAttr(shell::ShownText(value.substr(static_cast<std::size_t>(offset - 1), kMaxDisplayWidth)),
+                           0, line + 4, kFormValueColumn, kHigh);
     }
   }
 }
@@ -221,7 +222,7 @@ void DrawFieldLine(int field, int line) {
     console::PutTextAttr(entry.value.substr(0, 8), 0, row, kFormValueColumn, kHigh);
     return;
   }
-  console::PutTextAttr(entry.value.substr(0, kMaxDisplayWidth), 0, row, kFormValueColumn, kHigh);
+  console::PutTextAttr(shell::ShownText(entry.value.substr(0, kMaxDisplayWidth)), 0, row, kFormValueColumn, kHigh);
 }
 
 void DrawForm(FormMode mode) {

@@ -14,6 +14,7 @@
 #include "shell/pulldown.h"
 #include "shell/settings_file.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace shell {
 namespace {
@@ -75,6 +76,7 @@ bool OpenDataFile() {
   }
   state.field_count = std::min(state.field_count, kFieldLimit);
   state.form_lines = std::min(state.field_count, kFormLineLimit);
+  ChooseTextPage();
   return true;
 }
 

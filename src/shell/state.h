@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/codepage.h"
+
 namespace shell {
 
 struct ProgramState {
@@ -21,6 +23,10 @@ struct ProgramState {
   std::int16_t field_count = 0;   // capped at 128
   std::int16_t record_length = 0; // bytes per record, deletion flag included
   std::string last_update;        // MM/DD/YY
+  // The code page of the data file's text (its language driver, else
+  // RAVEL_CODEPAGE, else CP437). Stored text is never converted: only what
+  // is shown, typed and printed passes through this page.
+  platform::CodePage text_page = platform::Cp437Page();
   std::int16_t form_lines = 0;    // min(field count, 19)
   std::string key_expression;     // as stored in the index, blanks trimmed
   std::string compiled_key;       // key expression compiled against the data file

@@ -223,7 +223,7 @@ std::int16_t WriteDatabase(const std::string& name, const std::vector<engine::Ne
     problem = "The database " + name + " exists already.";
     return kFileExists;
   }
-  std::int16_t status = engine::CreateDataFile(name, fields, replace);
+  std::int16_t status = engine::CreateDataFile(name, fields, replace, engine::ConfiguredLanguageDriver());
   if (status != kOk) {
     problem = "The data file cannot be written: " + EngineMessage(status) + ".";
     return status;
