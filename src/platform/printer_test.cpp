@@ -31,6 +31,7 @@ class DestinationTest : public ::testing::Test {
     Printer().EndJob();
     unsetenv("RAVEL_PRINTER");
     unsetenv("RAVEL_PRINTER_STATUS");
+    unsetenv("RAVEL_PRINTER_CHARSET");
     fs::remove_all(dir);
   }
   fs::path dir;
@@ -45,6 +46,24 @@ TEST_F(DestinationTest, FileDestinationIsAppendedToJobByJob) {
     Printer().EndJob();
   }
   EXPECT_EQ(ReadAll(file), "first\r\nsecond\f");
+}
+
+TEST_F(DestinationTest, Utf8CharsetTurnsTheJobsBytesIntoUtf8) {
+  const fs::path file = dir / "out.prn";
+  setenv("RAVEL_PRINTER", file.c_str(), 1);
+  setenv("RAVEL_PRINTER_CHARSET", "UTF-8", 1);
+  EXPECT_TRUE(Printer().Write("M\x81ller\xff\r\n\xc9\xcd\xbb\f"));
+  Printer().EndJob();
+  EXPECT_EQ(ReadAll(file), "M\u00fcller\r\n\u2554\u2550\u2557\f");
+}
+
+TEST(PrinterCharsetTest, OnlyUtf8IsAskedFor) {
+  EXPECT_TRUE(PrinterCharsetIsUtf8("utf-8"));
+  EXPECT_TRUE(PrinterCharsetIsUtf8("UTF8"));
+  EXPECT_FALSE(PrinterCharsetIsUtf8(""));
+  EXPECT_FALSE(PrinterCharsetIsUtf8("cp437"));
+  // Control codes pass as they are, the paragraph mark disappears.
+  EXPECT_EQ(PrinterUtf8(std::string("\x1b\x0f\x7f\xff a\xe1", 7)), "\x1b\x0f\x7f a\u00df");
 }
 
 TEST_F(DestinationTest, PipeDestinationReceivesTheWholeJob) {
