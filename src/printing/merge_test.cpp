@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printing/layout_test_support.h"
+#include "platform/codepage.h"
 #include "records/field_table.h"
 #include "selection/selection.h"
 #include "shell/state.h"
@@ -125,6 +126,19 @@ TEST_F(LetterMergeTest, FieldValuesFollowTheBrowseColumnOrder) {
   EXPECT_FALSE(FieldValuesByPosition(record, values));
   EXPECT_EQ(selection::state.cancel, -1);
   EXPECT_TRUE(shell::state.message_pending);
+}
+
+TEST_F(LetterMergeTest, ValuesOfAFileInAnotherPageArePrintedInThePrintersCp437) {
+  ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
+  std::string record = Record(1);
+  record.replace(1, 10, "J\xF6rg \xC1lv  ");  // "Jörg Álv" in cp1252
+  std::string line = "Dear *#FIRST#*!";
+  bool field_code = false;
+  MergeLine(line, record, field_code);
+  EXPECT_EQ(line, "Dear J\x94rg \xFElv!");
+  std::vector<std::string> values;
+  ASSERT_TRUE(FieldValuesByPosition(record, values));
+  EXPECT_EQ(values[0], "J\x94rg \xFElv  ");
 }
 
 }  // namespace
