@@ -44,11 +44,13 @@ class FolderTest(unittest.TestCase):
         self.folder = directory.name
 
 
-def write_table(path, fields, rows, deleted=()):
+def write_table(path, fields, rows, deleted=(), codepage=None):
     """A dBASE III data file of `fields` (python3-dbf's "NAME C(10); ..."
     form) holding `rows`; the records numbered in `deleted` (from 1) are
-    marked deleted."""
-    table = dbf.Table(path, fields, dbf_type="db3")
+    marked deleted. With `codepage` ("cp1252", "cp850", ...) python3-dbf
+    writes the text in that code page and its language driver in byte 29."""
+    options = {"codepage": codepage} if codepage else {}
+    table = dbf.Table(path, fields, dbf_type="db3", **options)
     table.open(dbf.READ_WRITE)
     for row in rows:
         table.append(row)
@@ -57,16 +59,16 @@ def write_table(path, fields, rows, deleted=()):
     table.close()
 
 
-def write_index(path, expression, keys):
+def write_index(path, expression, keys, encoding="ascii"):
     """A dBASE III index of character keys in one leaf: (key, recno) pairs,
-    the keys blank-padded to the longest."""
+    the keys blank-padded to the longest and stored in `encoding`."""
     key_length = max(len(k) for k, _ in keys)
     entry_size = (key_length + 8 + 3) // 4 * 4
     header = struct.pack("<IIIHHHHH", 1, 2, 0, key_length, 509 // entry_size, 0, entry_size, 0)
     header += b"\x00\x00" + expression.encode("ascii") + b"\x00"
     node = struct.pack("<I", len(keys))
-    for key, recno in sorted(keys):
-        entry = struct.pack("<II", 0, recno) + key.ljust(key_length).encode("ascii")
+    for key, recno in sorted(keys, key=lambda entry: (entry[0].encode(encoding), entry[1])):
+        entry = struct.pack("<II", 0, recno) + key.ljust(key_length).encode(encoding)
         node += entry.ljust(entry_size, b"\x00")
     with open(path, "wb") as f:
         f.write(header.ljust(BLOCK, b"\x00") + node.ljust(BLOCK, b"\x00"))
