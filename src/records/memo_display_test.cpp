@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/keys.h"
 #include "records/record_form.h"
 #include "records/test_support.h"
@@ -187,6 +188,14 @@ TEST_F(MemoDisplayTest, FirstDrawingShowsTheFirstLineOnTheFieldsRow) {
   EXPECT_EQ(Value(platform::screen, 5), Field(1));
   EXPECT_EQ(Value(platform::screen, 6), Line("F02", "alpha"));
   EXPECT_EQ(Value(platform::screen, 7), Field(3));
+}
+
+TEST_F(MemoDisplayTest, AMemoIsShownThroughTheDataFilesCodePage) {
+  const std::string memo = memos.Add("S\xE3o Jo\xE3o, Atl\xE2ntico" + kSoft + "beta");  // cp1252
+  OpenWithMemo(3, 2, memo);
+  ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
+  DrawForm(FormMode::kDisplay);
+  EXPECT_EQ(Value(platform::screen, 6), Line("F02", "S\xFEo Jo\xFEo, Atl\x83ntico"));
 }
 
 TEST_F(MemoDisplayTest, EditFormScrollsAMemoInWithItsFirstLineOnly) {
