@@ -4,6 +4,7 @@
 
 #include "installer/screen.h"
 #include "installer/test_support.h"
+#include "platform/backend.h"
 #include "platform/screen.h"
 
 namespace ravel::installer {
@@ -220,6 +221,16 @@ TEST(StTest, RmtrailDropsTrailingWhiteSpaceOnly) {
   };
   const Case cases[] = {{"C:\\RAVEL   ", "C:\\RAVEL"}, {"  a b \t\r\n", "  a b"}, {"   ", ""}, {"", ""}};
   for (Case c : cases) EXPECT_EQ(ST_Rmtrail(c.text), c.trimmed) << "\"" << c.text << "\"";
+}
+
+TEST_F(WindowsTest, ACharacterThePcSetLacksIsRefusedWithABeep) {
+  platform::ScriptKey("\xC3\x81");  // "Á" from a UTF-8 terminal
+  platform::ScriptKeys("a");
+  int character = 0, scan = 0;
+  get_key(character, scan);
+  EXPECT_EQ(character, 'a');
+  EXPECT_EQ(scan, 0);
+  EXPECT_EQ(platform::headless.bells, 1);
 }
 
 }  // namespace
