@@ -169,6 +169,26 @@ TEST_F(ConsoleTest, KeyEndingAPauseIsReadNext) {
   EXPECT_EQ(console::PollKey(), "");
 }
 
+TEST_F(ConsoleTest, TypedCharactersComeInTheTypingCodePage) {
+  // CP437, the screen's page: "Á" has no place there and is dropped with a beep.
+  platform::ScriptKey("\xC3\x81");
+  platform::ScriptKeys("\x84");
+  EXPECT_EQ(console::PollKey(), "\x84");
+  EXPECT_EQ(platform::headless.bells, 1);
+  EXPECT_EQ(console::ReadKey(), "\x84");
+  platform::CodePage cp1252;
+  ASSERT_TRUE(platform::BuildCodePage(1252, cp1252));
+  console::SetTypingCodePage(cp1252);
+  platform::ScriptKey("\xC5\x91");  // "ő": not in cp1252 either
+  platform::ScriptKey("\xC3\x81");
+  platform::ScriptKeys("\x84");
+  EXPECT_EQ(console::ReadKey(), "\xC1");
+  EXPECT_EQ(console::ReadKey(), "\xE4");
+  EXPECT_EQ(platform::headless.bells, 2);
+  console::ResetConsole();
+  EXPECT_EQ(console::TypingCodePage().number, platform::kCp437);
+}
+
 TEST_F(ConsoleTest, PauseWithoutAKeyTakesItsTime) {
   console::Pause(2);
   EXPECT_EQ(platform::headless.elapsed_ms, 2000);
