@@ -76,6 +76,13 @@ TEST_F(CodePageScreenTest, ATypedLetterTheScreenLacksIsStoredInTheFilesPageAndSo
   ExpectIndexAgrees();
 }
 
+TEST_F(CodePageScreenTest, ModifyKeepsTheBytesOfTheFieldsLeftAlone) {
+  Open(1252);
+  Keys(std::string(keys::kDown) + "ES" + std::string(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " " + Rec("Jardim Atl\xE2ntico", "ES"));
+}
+
 TEST_F(CodePageScreenTest, TheDisplayViewShowsTheRecordThroughTheFilesPage) {
   Open(850);  // as cp850 the same bytes read "Jardim AtlÔntico"
   Probe();
