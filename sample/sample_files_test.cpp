@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/fileio.h"
+#include "engine/language_driver.h"
 #include "engine/memfiles.h"
 #include "engine/pool.h"
 
@@ -47,6 +48,8 @@ TEST_F(CustomerDatabaseTest, RecordsMemosAndIndexAgree) {
   ASSERT_TRUE(ReadCustomers(list, customers, problem)) << problem;
   ASSERT_TRUE(WriteCustomerDatabase(customers, MemoField::kKept, problem)) << problem;
   EXPECT_EQ(files.Get("CUSTOMER.BAK"), files.Get("CUSTOMER.DBF"));
+  // The customer list is ASCII, declared CP437 in the language driver byte.
+  EXPECT_EQ(files.Get("CUSTOMER.DBF")[engine::kLanguageDriverOffset], engine::kCp437Driver);
 
   std::int16_t data = 0, index = 0, memo = 0, status = 0, type = 0;
   engine::OpenData(data, status, "CUSTOMER", type, 0);
