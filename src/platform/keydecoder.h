@@ -28,6 +28,9 @@ struct KeyDecoder {
   MouseState mouse;
 };
 
+// A typed character is its CP437 byte where the PC set has it, otherwise its
+// UTF-8 text, a wide key (codepage.h) that the reader turns into the code
+// page the text is typed in.
 struct DecodedInput {
   std::vector<std::string> keys;  // key texts in the order typed
   int beeps = 0;                  // bytes dropped (not UTF-8)
