@@ -240,7 +240,8 @@ std::int16_t WriteCached(std::int16_t slot, std::uint64_t position, const std::u
 // ---- Fields ---------------------------------------------------------------
 
 // Field lookup: by number when `field` is not 0, else by `name` (1 to 10
-// characters; blanks dropped, a-z upper-cased, then an exact match).
+// characters; blanks dropped, a-z upper-cased, then matched against the
+// stored names with their a-z upper-cased too; the file is not changed).
 std::int16_t FindField(const DataFile& file, std::int16_t field, const std::string& name, std::size_t& index) {
   if (field != 0) {
     if (field < 1 || static_cast<std::size_t>(field) > file.fields.size()) return kFieldNotFound;
@@ -254,7 +255,7 @@ std::int16_t FindField(const DataFile& file, std::int16_t field, const std::stri
     wanted.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   for (std::size_t i = 0; i < file.fields.size(); ++i) {
-    if (file.fields[i].name == wanted) {
+    if (FieldNameIs(file.fields[i].name, wanted)) {
       index = i;
       return kOk;
     }
