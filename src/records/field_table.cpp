@@ -87,6 +87,7 @@ void TakeRawValue(int field, const std::string& raw) {
   FieldEntry& entry = field_table.entries[field];
   entry.value = raw;
   entry.stored = raw;
+  entry.edited = false;
 }
 
 bool LoadValues() {
@@ -107,6 +108,7 @@ bool LoadValues() {
 std::string StoredFieldText(int field) {
   const FieldEntry& entry = field_table.entries[field];
   const auto width = static_cast<std::size_t>(std::max<int>(entry.width, 0));
+  if (!entry.edited && entry.stored.size() == width) return entry.stored;
   std::string text = entry.value;
   if (entry.type == "D") text = StoredDateFor(text, entry.stored);
   return PaddedTo(text, width);
