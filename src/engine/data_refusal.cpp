@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/data.h"
+#include "engine/engine.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/status.h"
@@ -145,6 +146,13 @@ std::int16_t DescribeDataRefusal(const std::string& name, std::string& why) {
   header.resize(got);
   why = BrokenLimit(header, size);
   return why.empty() ? kNotDbf : kOk;
+}
+
+std::string DataOpenProblem(const std::string& name, std::int16_t status) {
+  std::string why;
+  if (status == kNotDbf && DescribeDataRefusal(name, why) == kOk) return why;
+  ErrorText(status, why);
+  return std::to_string(status) + " " + why;
 }
 
 }  // namespace engine

@@ -18,4 +18,9 @@ namespace engine {
 // the file cannot be read.
 std::int16_t DescribeDataRefusal(const std::string& name, std::string& why);
 
+// Why OpenData of `name` failed with `status`, in words for the user: the
+// limit the header breaks for 115, otherwise the status and its message
+// ("5 Access denied").
+std::string DataOpenProblem(const std::string& name, std::int16_t status);
+
 }  // namespace engine

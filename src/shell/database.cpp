@@ -20,7 +20,6 @@ namespace shell {
 namespace {
 
 using engine::kFileNotFound;
-using engine::kNotDbf;
 constexpr std::int16_t kOpenCaching = 4;
 constexpr std::int16_t kFieldLimit = 128;
 constexpr std::int16_t kFormLineLimit = 19;
@@ -52,15 +51,6 @@ void EndWithFatalLine(const std::string& line, const std::string& advice = "") {
 
 std::string FileNameShown(const std::string& name, const char* extension) {
   return name + (TailHasDot() ? "" : extension);
-}
-
-// Why the data file cannot be opened: for a file the engine refuses, the
-// limit its header breaks; otherwise the engine's status and text.
-std::string DataOpenFailure(std::int16_t status) {
-  std::string why;
-  if (status == kNotDbf && engine::DescribeDataRefusal(state.data_name, why) == 0) return why;
-  engine::ErrorText(status, why);
-  return std::to_string(status) + " " + why;
 }
 
 std::string BaseName(const std::string& name) {
@@ -98,7 +88,7 @@ bool OpenDataFile() {
   }
   if (state.status != 0) {
     // The index and its advice cannot help: the line names the real cause.
-    EndWithFatalLine("ERROR: " + FileNameShown(state.data_name, ".DBF") + ": " + DataOpenFailure(state.status));
+    EndWithFatalLine("ERROR: " + FileNameShown(state.data_name, ".DBF") + ": " + engine::DataOpenProblem(state.data_name, state.status));
     return false;
   }
   std::int16_t memo = 0;
