@@ -35,6 +35,7 @@ struct DataFile {
   std::uint32_t count = 0;
   std::uint64_t size = 0;      // bytes the file holds, cached appends included
   std::vector<FieldDesc> fields;
+  std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
 };
 
 struct DataFiles {
@@ -124,9 +125,12 @@ std::int16_t ReadHeader3(int fd, DataFile& file) {
   code = ReadDescriptors(file, dbf::kHeader3Fixed, dbf::kDescriptor3Size, file.headerLength, dbf::kMaxFields3);
   if (code != kOk) return code;
   // While the file is open each descriptor's data address holds the field's
-  // offset in the record.
+  // offset in the record; what the file held there goes back at close
+  // (other programs keep the field's offset there too).
   for (std::size_t i = 0; i < file.fields.size(); ++i) {
-    dbf::Put16(file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, file.fields[i].offset);
+    std::uint8_t* address = file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12;
+    file.addresses.push_back(dbf::Get16(address));
+    dbf::Put16(address, file.fields[i].offset);
   }
   return kOk;
 }
@@ -283,7 +287,7 @@ void ReportField(const DataFile& file, std::size_t index, std::int16_t& field, s
 // ---- Closing --------------------------------------------------------------
 
 // Today's date and the record count into the header copy, descriptors'
-// data addresses zeroed.
+// data addresses as the file held them.
 void StampHeader(DataFile& file) {
   const DateTime today = Now();
   const auto year = static_cast<std::uint8_t>(today.year - 1900);
@@ -293,8 +297,8 @@ void StampHeader(DataFile& file) {
     h[2] = static_cast<std::uint8_t>(today.month);
     h[3] = static_cast<std::uint8_t>(today.day);
     dbf::Put32(h + 4, file.count);
-    for (std::size_t i = 0; i < file.fields.size(); ++i) {
-      dbf::Put16(h + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, 0);
+    for (std::size_t i = 0; i < file.addresses.size(); ++i) {
+      dbf::Put16(h + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, file.addresses[i]);
     }
   } else {
     dbf::Put16(h + 1, file.count);

@@ -302,6 +302,8 @@ TEST_F(DataTest, AWriteFaultLeavesCountAndChangedMark) {
 TEST_P(DataModeTest, AppendingAndClosingRewritesTheHeader) {
   MakePeople(2);
   Bytes before = files_.Get("PEOPLE.DBF");
+  dbf::Put16(before.data() + 32 + 32 + 12, 11);  // a data address as python3-dbf writes it
+  files_.Put("PEOPLE.DBF", before);
   ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
   for (int i = 3; i <= 5; ++i) ASSERT_EQ(Write(i, Person(i)), kOk);
   ASSERT_EQ(Close(), kOk);
