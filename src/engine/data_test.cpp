@@ -690,6 +690,11 @@ TEST_F(DataTest, RandomlyDamagedFilesNeverCrashAndAreNeverWritten) {
     files_.Put("PEOPLE.DBF", bytes);
     if (Open("PEOPLE", next(2) == 0 ? 0 : 4) != kOk) {
       ASSERT_EQ(files_.OpenCount(), 0) << round;
+      // Every refusal is put into words.
+      std::string said;
+      ASSERT_EQ(DescribeDataRefusal("PEOPLE", said), kOk) << round << " " << LastDataDamage();
+      ASSERT_FALSE(said.empty()) << round;
+      ASSERT_EQ(files_.OpenCount(), 0) << round;
       continue;
     }
     std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
