@@ -36,6 +36,7 @@ struct DataFile {
   std::uint32_t count = 0;
   std::uint64_t size = 0;      // bytes the file holds, cached appends included
   std::vector<FieldDesc> fields;
+  std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
 };
 
 struct DataFiles {
@@ -125,9 +126,12 @@ std::int16_t ReadHeader3(int fd, DataFile& file) {
   code = ReadDescriptors(file, dbf::kHeader3Fixed, dbf::kDescriptor3Size, file.headerLength, dbf::kMaxFields3);
   if (code != kOk) return code;
   // While the file is open each descriptor's data address holds the field's
-  // offset in the record.
+  // offset in the record; what the file held there goes back at close
+  // (other programs keep the field's offset there too).
   for (std::size_t i = 0; i < file.fields.size(); ++i) {
-    dbf::Put16(file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, file.fields[i].offset);
+    std::uint8_t* address = file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12;
+    file.addresses.push_back(dbf::Get16(address));
+    dbf::Put16(address, file.fields[i].offset);
   }
   return kOk;
 }
@@ -241,7 +245,8 @@ std::int16_t WriteCached(std::int16_t slot, std::uint64_t position, const std::u
 // ---- Fields ---------------------------------------------------------------
 
 // Field lookup: by number when `field` is not 0, else by `name` (1 to 10
-// characters; blanks dropped, a-z upper-cased, then an exact match).
+// characters; blanks dropped, a-z upper-cased, then matched against the
+// stored names with their a-z upper-cased too; the file is not changed).
 std::int16_t FindField(const DataFile& file, std::int16_t field, const std::string& name, std::size_t& index) {
   if (field != 0) {
     if (field < 1 || static_cast<std::size_t>(field) > file.fields.size()) return kFieldNotFound;
@@ -255,7 +260,7 @@ std::int16_t FindField(const DataFile& file, std::int16_t field, const std::stri
     wanted.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   for (std::size_t i = 0; i < file.fields.size(); ++i) {
-    if (file.fields[i].name == wanted) {
+    if (FieldNameIs(file.fields[i].name, wanted)) {
       index = i;
       return kOk;
     }
@@ -283,7 +288,7 @@ void ReportField(const DataFile& file, std::size_t index, std::int16_t& field, s
 // ---- Closing --------------------------------------------------------------
 
 // Today's date and the record count into the header copy, descriptors'
-// data addresses zeroed.
+// data addresses as the file held them.
 void StampHeader(DataFile& file) {
   const DateTime today = Now();
   const auto year = static_cast<std::uint8_t>(today.year - 1900);
@@ -293,8 +298,8 @@ void StampHeader(DataFile& file) {
     h[2] = static_cast<std::uint8_t>(today.month);
     h[3] = static_cast<std::uint8_t>(today.day);
     dbf::Put32(h + 4, file.count);
-    for (std::size_t i = 0; i < file.fields.size(); ++i) {
-      dbf::Put16(h + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, 0);
+    for (std::size_t i = 0; i < file.addresses.size(); ++i) {
+      dbf::Put16(h + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12, file.addresses[i]);
     }
   } else {
     dbf::Put16(h + 1, file.count);

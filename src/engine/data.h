@@ -19,7 +19,7 @@
 //   OFFSET SIZE  MEANING
 //   0      11    name, upper case, zero-padded (compared up to the first zero byte)
 //   11     1     type letter C N L D M (lower case accepted)
-//   12     4     data address: written back as zero in bytes 12-13
+//   12     4     data address: bytes 12-13 hold the field offset while open, written back as read
 //   16     1     width
 //   17     1     decimal places
 //   18     14    reserved, kept as read

@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/create.h"
 #include "engine/data.h"
+#include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
@@ -301,6 +302,8 @@ TEST_F(DataTest, AWriteFaultLeavesCountAndChangedMark) {
 TEST_P(DataModeTest, AppendingAndClosingRewritesTheHeader) {
   MakePeople(2);
   Bytes before = files_.Get("PEOPLE.DBF");
+  dbf::Put16(before.data() + 32 + 32 + 12, 11);  // a data address as python3-dbf writes it
+  files_.Put("PEOPLE.DBF", before);
   ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
   for (int i = 3; i <= 5; ++i) ASSERT_EQ(Write(i, Person(i)), kOk);
   ASSERT_EQ(Close(), kOk);
@@ -574,22 +577,30 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
     const char* what;
     std::function<void(Bytes&)> damage;
     std::string why;
+    std::string said;  // what the user is told
   };
+  const std::string endsInHeader = "the file ends inside its header";
+  const std::string noEndMark = "the list of fields has no end mark (0x0D) inside the header";
   const std::vector<Case> cases = {
-      {"empty file", [](Bytes& b) { b.clear(); }, shortHeader},
-      {"truncated fixed header", [](Bytes& b) { b.resize(20); }, shortHeader},
-      {"truncated descriptors", [](Bytes& b) { b.resize(100); }, shortHeader},
-      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, "unknown version"},
-      {"version 4", [](Bytes& b) { b[0] = 0x04; }, "unknown version"},
-      {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, "header length out of range"},
-      {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, "header length out of range"},
-      {"header length past the file", [](Bytes& b) { dbf::Put16(b.data() + 8, 4000); }, shortHeader},
-      {"record length 4097", [](Bytes& b) { dbf::Put16(b.data() + 10, 4097); }, "record length out of range"},
-      {"widths one short", [](Bytes& b) { b[32 + 16] = 9; }, widths},
-      {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, widths},
-      {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, "unknown type letter"},
-      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, noTerminator},
-      {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, noTerminator},
+      {"empty file", [](Bytes& b) { b.clear(); }, shortHeader, "the file is empty"},
+      {"truncated fixed header", [](Bytes& b) { b.resize(20); }, shortHeader, endsInHeader},
+      {"truncated descriptors", [](Bytes& b) { b.resize(100); }, shortHeader, endsInHeader},
+      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, "unknown version", "not a dBASE III file (version byte 0x8B)"},
+      {"version 4", [](Bytes& b) { b[0] = 0x04; }, "unknown version", "not a dBASE III file (version byte 0x04)"},
+      {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, "header length out of range",
+       "a header of 32 bytes, too short for a field"},
+      {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, "header length out of range",
+       "a header of 4131 bytes, at most 4130"},
+      {"header length past the file", [](Bytes& b) { dbf::Put16(b.data() + 8, 4000); }, shortHeader, endsInHeader},
+      {"record length 4097", [](Bytes& b) { dbf::Put16(b.data() + 10, 4097); }, "record length out of range",
+       "records of 4097 bytes, at most 4096"},
+      {"widths one short", [](Bytes& b) { b[32 + 16] = 9; }, widths, "the fields take 22 bytes a record, the header says 23"},
+      {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, widths,
+       "the fields take 23 bytes a record, the header says 22"},
+      {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, "unknown type letter", "field AGE has type X"},
+      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, noTerminator, noEndMark},
+      {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, noTerminator,
+       noEndMark},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
@@ -601,7 +612,17 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
     EXPECT_EQ(handle_, 0) << c.what;
     EXPECT_EQ(files_.OpenCount(), 0) << c.what;
     EXPECT_EQ(files_.Get("PEOPLE.DBF"), bytes) << c.what;
+    std::string said;
+    EXPECT_EQ(DescribeDataRefusal("people", said), kOk) << c.what;
+    EXPECT_EQ(said, c.said) << c.what;
+    EXPECT_EQ(files_.OpenCount(), 0) << c.what;
   }
+  // A file the engine opens breaks no limit.
+  files_.Put("PEOPLE.DBF", good);
+  std::string said = "?";
+  EXPECT_EQ(DescribeDataRefusal("PEOPLE", said), kNotDbf);
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(DescribeDataRefusal("NOTHERE", said), kFileNotFound);
   // Every slot and header buffer was given back: ten files fit at once.
   files_.Put("PEOPLE.DBF", good);
   for (int i = 0; i < 10; ++i) ASSERT_EQ(Open("PEOPLE"), kOk) << i;
@@ -669,6 +690,11 @@ TEST_F(DataTest, RandomlyDamagedFilesNeverCrashAndAreNeverWritten) {
     files_.Put("PEOPLE.DBF", bytes);
     if (Open("PEOPLE", next(2) == 0 ? 0 : 4) != kOk) {
       ASSERT_EQ(files_.OpenCount(), 0) << round;
+      // Every refusal is put into words.
+      std::string said;
+      ASSERT_EQ(DescribeDataRefusal("PEOPLE", said), kOk) << round << " " << LastDataDamage();
+      ASSERT_FALSE(said.empty()) << round;
+      ASSERT_EQ(files_.OpenCount(), 0) << round;
       continue;
     }
     std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
@@ -706,6 +732,25 @@ TEST_F(DataTest, AtMostOneHundredTwentyEightFields) {
   EXPECT_EQ(Open("MANY"), kNotDbf);
   EXPECT_EQ(LastDataDamage(), std::string("header length out of range"));
   EXPECT_EQ(files_.OpenCount(), 0);
+  std::string said;
+  EXPECT_EQ(DescribeDataRefusal("MANY", said), kOk);
+  EXPECT_EQ(said, "129 fields, at most 128");
+
+  // As GDAL writes a wide table: more fields counted than the header holds,
+  // and among them a type dBASE III does not have; the count is named first.
+  Bytes wide = ManyFields(282);
+  wide[32 + 5 * 32 + 11] = 'F';
+  files_.Put("MANY.DBF", wide);
+  EXPECT_EQ(Open("MANY"), kNotDbf);
+  EXPECT_EQ(DescribeDataRefusal("MANY", said), kOk);
+  EXPECT_EQ(said, "282 fields, at most 128");
+  Bytes typed = ManyFields(3);
+  std::memcpy(typed.data() + 32 + 32, "area\0", 5);
+  typed[32 + 32 + 11] = 'F';
+  files_.Put("MANY.DBF", typed);
+  EXPECT_EQ(Open("MANY"), kNotDbf);
+  EXPECT_EQ(DescribeDataRefusal("MANY", said), kOk);
+  EXPECT_EQ(said, "field area has type F");
 
   // A 129th descriptor begun where the terminator belongs, inside the
   // largest header length.

@@ -267,7 +267,7 @@ char Compiler::Name() {
     return Failed() ? 0 : 'C';
   }
   for (const FieldDesc& field : fields_)
-    if (field.name == name) return Field(field);
+    if (FieldNameIs(field.name, name)) return Field(field);
   return Fail(kUnknownName);
 }
 

@@ -4,17 +4,29 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
 struct FieldDesc {
-  std::string name;           // as stored, up to 10 characters, upper case
+  std::string name;           // as stored, up to 10 characters (other programs write lower case too)
   char type = 'C';            // C N D L M
   std::uint16_t offset = 0;   // position in the record buffer (the deletion flag is byte 0)
   std::uint16_t width = 0;
   std::uint8_t decimals = 0;
 };
+
+// Whether the stored field name `stored` is `wanted` (upper case): a-z in
+// the stored name count as A-Z, as many programs write names in lower case.
+inline bool FieldNameIs(const std::string& stored, std::string_view wanted) {
+  if (stored.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != wanted[i]) return false;
+  }
+  return true;
+}
 
 // The fields of the open data file `handle`, in file order. 0 or 104.
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields);

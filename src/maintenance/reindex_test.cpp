@@ -102,6 +102,22 @@ TEST_F(ReIndexTest, FirstFieldWhenNoneWasPicked) {
   EXPECT_EQ(view.entries, ExpectedOrder(rows, 1, 10));
 }
 
+TEST_F(ReIndexTest, FieldNamesStoredInLowerCaseAreFoundAndLeftAsTheyAre) {
+  const std::vector<std::string> rows = Customers(12);
+  MakeDatabase(kFields, rows, "NAME");
+  std::string bytes = FileBytes("CUST.DBF");
+  bytes.replace(32, 4, "name");
+  bytes.replace(64, 4, "city");
+  std::ofstream(folder + "/CUST.DBF", std::ios::binary) << bytes;
+  OpenAsProgram();
+  EXPECT_EQ(records::field_table.entries[2].name, "CITY      ");  // as the pick list shows it
+  selection::state.reindex_key = " CITY       ";
+  ReIndex();
+  EXPECT_EQ(Row25(), "");
+  EXPECT_EQ(ReadIndex().entries, ExpectedOrder(rows, 11, 12));
+  EXPECT_EQ(FileBytes("CUST.DBF"), bytes);
+}
+
 TEST_F(ReIndexTest, NumericAndDateFieldsGiveNumberAndTextKeys) {
   const std::vector<std::string> rows = Customers(30);
   MakeDatabase(kFields, rows, "NAME");

@@ -149,6 +149,38 @@ TEST_F(AddModifyTest, ModifyKeepsDatesItDidNotTouchAndTheDeletionMark) {
   ExpectIndexAgrees();
 }
 
+// As GDAL writes real numbers: N 24.15 under a lower-case name, with digits
+// no double holds.
+TEST_F(AddModifyTest, ModifyWritesBackOnlyWhatTheUserChanged) {
+  ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"AREA", 'C', 24, 0}, {"POP", 'N', 6, 2},
+                                            {"DUE", 'D', 8, 0}, {"OK", 'L', 1, 0}}),
+            0);
+  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+  std::copy_n("area", 4, bytes.begin() + 64);
+  bytes[64 + 11] = 'N';
+  bytes[64 + 17] = 15;
+  files.Put("TEST.DBF", bytes);
+  const std::string area = "    3.141592653589793116";
+  const std::string rest = "  7.0 19951341?";  // a number as others write it, no real date, a "?" logical
+  OpenDatabase({}, {"OSLO    " + area + rest}, "NAME", false);
+  EXPECT_EQ(field_table.entries[2].name, "AREA      ");
+  OpenWindow();
+  HighlightRow();
+  // Every field is visited and left alone but NAME.
+  Keys(K(keys::kF3) + "BERGEN" + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) +
+       K(keys::kEnter) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), " BERGEN  " + area + rest);
+  ExpectIndexAgrees();
+  // The wide number the user types is written in full, not as stars.
+  Keys(K(keys::kDown) + "42" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), " BERGEN        42.000000000000000" + rest);
+  Keys(K(keys::kDown) + "-1234567.125" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), " BERGEN  -1234567.125000000000000" + rest);
+}
+
 TEST_F(AddModifyTest, ModifyToAKeyAnotherRecordHasIsRefused) {
   Open(true);
   Keys("SMITH" + K(keys::kF1) + K(keys::kEsc));

@@ -151,10 +151,13 @@ void TypePrintable(char c) {
 }
 
 // A date may only be left when it checks; the long date then shows beside
-// it, an invalid one gets the blinking notice and editing goes on.
+// it, an invalid one gets the blinking notice and editing goes on. A date
+// as the file holds it, untouched, may always be left: it is written back
+// as it was.
 Outcome TryLeave(const std::string& stored_date) {
   if (!IsDate()) return Outcome::kLeave;
   if (!CheckDate(editor.buffer)) {
+    if (!stored_date.empty() && editor.buffer == editor.saved) return Outcome::kLeave;
     const std::string notice = std::string(10, ' ') + "Invalid Date." + std::string(20, ' ');
     console::PutTextAttr(notice, 0, editor.row, editor.column + 11, kNoticeAttribute);
     ShowCursor();
@@ -345,6 +348,7 @@ void EditField(std::string& buffer, const std::string& type, int width, int deci
       break;
     }
   }
+  editor.edited = editor.buffer != editor.saved;
   if (IsNumber()) ReformatNumber();
   buffer = editor.buffer;
 }
@@ -367,9 +371,17 @@ FormLine ActivateFormLine() {
 
 int EditFormLine(FormLine& line) {
   int key_code = 0;
-  const std::string& stored = field_table.entries[static_cast<std::size_t>(line.field)].stored;
+  FieldEntry& entry = field_table.entries[static_cast<std::size_t>(line.field)];
+  const std::string before = line.buffer;
   EditField(line.buffer, line.type, line.width, line.decimals, line.display_width, line.row, kFormValueColumn,
-            kFormExitKeys, line.upper_case, key_code, stored);
+            kFormExitKeys, line.upper_case, key_code, entry.stored);
+  // A field the user did not change keeps its text as the file holds it (a
+  // number is not reformatted), so that Modify writes back the same bytes.
+  if (editor.edited) {
+    entry.edited = true;
+  } else {
+    line.buffer = before;
+  }
   return key_code;
 }
 

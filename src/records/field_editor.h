@@ -41,6 +41,7 @@ struct FieldEditor {
   bool insert_mode = false;
   bool upper_case = false;
   bool changed = false;      // set when a printable key is typed; the record form resets it
+  bool edited = false;       // the last EditField left a text other than the one it began with
 };
 
 extern FieldEditor editor;
@@ -75,7 +76,10 @@ struct FormLine {
 // first display-width characters at column 12 in black on grey.
 FormLine ActivateFormLine();
 // Runs the field editor on the line with the record form's exit keys;
-// returns the code of the key that ended it.
+// returns the code of the key that ended it. When the user left the text as
+// it was (typing undone by Esc included), the line keeps the field's text
+// exactly, unformatted, and the field is not marked edited; otherwise it is
+// (FieldEntry::edited).
 int EditFormLine(FormLine& line);
 // Stores the line's text back as the field's value and shows it again in
 // bright white on blue.

@@ -26,6 +26,14 @@ std::string PaddedTo(std::string text, std::size_t width) {
   return text;
 }
 
+// a-z upper-cased, every other byte kept.
+std::string UpperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
 
 }  // namespace
@@ -45,7 +53,9 @@ bool ReadFieldInfo(int number, FieldEntry& entry, std::string& trimmed_name) {
     shell::ShowError(shell::state.status);
     return false;
   }
-  trimmed_name = Trimmed(name);
+  // Names stored in lower case by other programs are shown, picked and
+  // compiled in upper case; the engine finds them so.
+  trimmed_name = UpperCased(Trimmed(name));
   entry.name = PaddedTo(trimmed_name, kNameWidth);
   entry.type = type;
   entry.width = width;
@@ -77,6 +87,7 @@ void TakeRawValue(int field, const std::string& raw) {
   FieldEntry& entry = field_table.entries[field];
   entry.value = raw;
   entry.stored = raw;
+  entry.edited = false;
 }
 
 bool LoadValues() {
@@ -97,6 +108,7 @@ bool LoadValues() {
 std::string StoredFieldText(int field) {
   const FieldEntry& entry = field_table.entries[field];
   const auto width = static_cast<std::size_t>(std::max<int>(entry.width, 0));
+  if (!entry.edited && entry.stored.size() == width) return entry.stored;
   std::string text = entry.value;
   if (entry.type == "D") text = StoredDateFor(text, entry.stored);
   return PaddedTo(text, width);

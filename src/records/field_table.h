@@ -38,6 +38,7 @@ struct FieldEntry {
   std::int16_t display_position = 0;  // browse column order: entry i shows field number i
   std::string value;           // the current record's text for this field
   std::string stored;          // the record-buffer text `value` was taken from (empty if none)
+  bool edited = false;         // the user changed the value on the form since it was taken
 };
 
 struct FieldTable {
@@ -86,10 +87,13 @@ bool LoadValues();
 // StoredFieldText. Load values and copying a record into the form use it.
 void TakeRawValue(int field, const std::string& raw);
 
-// The text to store for a field, exactly its width: its value padded or cut
-// to the width; for a date field in display form its CCYYMMDD form -- the
-// raw text it was taken from when the value still shows that date, so an
-// unedited date keeps its century, otherwise ToStoredDate of the value.
+// The text to store for a field, exactly its width: the raw text it was
+// taken from when the user did not edit it (whatever its type, width or
+// contents, those bytes go back unchanged); otherwise its value padded or
+// cut to the width, for a date field in display form its CCYYMMDD form --
+// the raw text it was taken from when the value still shows that date, so
+// an edited-back date keeps its century, otherwise ToStoredDate of the
+// value.
 std::string StoredFieldText(int field);
 
 }  // namespace records

@@ -123,7 +123,26 @@ TEST_F(FieldTableTest, StoredTextOfAValue) {
     entry.width = static_cast<std::int16_t>(c.width);
     entry.stored = c.stored;
     entry.value = c.value;
+    entry.edited = true;
     EXPECT_EQ(StoredFieldText(1), c.expected) << c.type << " " << c.stored << " " << c.value;
+  }
+}
+
+TEST_F(FieldTableTest, AValueTheUserDidNotEditGoesBackAsItsRawBytes) {
+  const Stored cases[] = {
+      {"N", 24, "    3.141592653589793116", "       3.141592653589793", ""},
+      {"N", 6, "  7.0 ", "  7.00", ""},
+      {"D", 8, "19951341", "13/41/95", ""},   // no real date: kept all the same
+      {"C", 5, "caf\xe9 ", "caf\xe9 ", ""},
+      {"M", 10, "        12", "        12", ""},
+  };
+  for (const Stored& c : cases) {
+    FieldEntry& entry = field_table.entries[1];
+    entry.type = c.type;
+    entry.width = static_cast<std::int16_t>(c.width);
+    TakeRawValue(1, c.stored);
+    entry.value = c.value;  // as the form shows it
+    EXPECT_EQ(StoredFieldText(1), c.stored) << c.type << " " << c.stored;
   }
 }
 

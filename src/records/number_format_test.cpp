@@ -45,12 +45,21 @@ const Case kCases[] = {
     // Decimals not smaller than the width: the scaled digits right-aligned.
     {0.05, 2, 2, " 5"},
     {0.5, 2, 2, "**"},
-    // Bad layouts and magnitudes too large for plain digits.
+    // Bad layouts and magnitudes that do not fit.
     {1, -3, 0, "***"},
     {1, 4, -1, "****"},
-    {1e15, 19, 0, "*******************"},
-    {999999999999999, 19, 0, "    999999999999999"},
     {1e300, 10, 2, "**********"},
+    // Sixteen digits and more: what a double holds, then zeros.
+    {1e15, 19, 0, "   1000000000000000"},
+    {999999999999999, 19, 0, "    999999999999999"},
+    {42, 24, 15, "      42.000000000000000"},
+    {-42, 24, 15, "     -42.000000000000000"},
+    {0.1, 24, 15, "       0.100000000000000"},
+    {3.141592653589793, 24, 15, "       3.141592653589793"},
+    {1.0 / 3.0, 33, 16, "               0.3333333333333333"},
+    {-1234567.891, 33, 16, "        -1234567.8910000000000000"},
+    {123456789012345678901234.0, 24, 0, "123456789012345690000000"},
+    {1234567890.5, 24, 15, "************************"},  // 26 characters
 };
 
 TEST(FormatNumber, Cases) {
@@ -58,6 +67,11 @@ TEST(FormatNumber, Cases) {
     EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals), c.expected)
         << "value " << c.value << " width " << c.width << " decimals " << c.decimals;
   }
+}
+
+TEST(FormatNumber, TheWidestFieldHoldsItsLargestNumbers) {
+  EXPECT_EQ(FormatNumber(1e253, 254, 0), "1" + std::string(253, '0'));
+  EXPECT_EQ(FormatNumber(1e254, 254, 0), std::string(254, '*'));
 }
 
 TEST(FormatNumber, ResultIsAlwaysTheWidth) {

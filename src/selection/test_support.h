@@ -109,10 +109,14 @@ class DatabaseTest : public ::testing::Test {
   // Creates TEST.DBF with `fields` and `records` (each the record text
   // without its deletion flag) and TEST.NDX on `key` with a key for every
   // record, opens both as the program's database and builds the field
-  // table. An empty key leaves the database without an index.
+  // table. An empty key leaves the database without an index. A TEST.DBF
+  // the test has put in place (one made as other programs make them) is
+  // used as it is, with `fields` ignored.
   void OpenDatabase(const std::vector<engine::NewField>& fields, const std::vector<std::string>& records,
                     const std::string& key = "", bool unique = false) {
-    ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
+    if (!files.Has("TEST.DBF")) {
+      ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
+    }
     shell::ProgramState& s = shell::state;
     s.data_name = "TEST";
     s.index_name = "TEST";

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "shell/command_line.h"
@@ -38,14 +39,39 @@ std::string TrimBlanks(const std::string& s) {
 
 bool TailHasDot() { return state.command_tail.find('.') != std::string::npos; }
 
-// A file the program cannot do without is missing: the message goes on the
-// screen line the cursor is on and stays on the terminal after the end.
-void EndForMissingFile(const std::string& what, const std::string& name, const char* extension) {
-  const std::string line = what + name + (TailHasDot() ? "" : extension);
+// A file the program cannot do without cannot be opened: the line (and the
+// advice under it, when there is one) goes on the screen line the cursor is
+// on and stays on the terminal after the end.
+void EndWithFatalLine(const std::string& line, const std::string& advice = "") {
   console::PrintLine(line);
+  if (!advice.empty()) console::PrintLine(advice);
   state.fatal_message = line;
   CloseDatabase();
   state.ended = true;
+}
+
+std::string FileNameShown(const std::string& name, const char* extension) {
+  return name + (TailHasDot() ? "" : extension);
+}
+
+std::string BaseName(const std::string& name) {
+  const std::string trimmed = TrimBlanks(name);
+  return trimmed.substr(0, trimmed.find('.'));
+}
+
+// The command that builds the missing index of the open data file, with its
+// first field as the key (any key expression will do).
+std::string MakeIndexAdvice() {
+  std::int16_t field = 1, width = 0, decimals = 0, status = 0;
+  std::string name, type;
+  engine::GetFieldInfo(state.data_handle, status, field, name, type, width, decimals);
+  const std::string data = BaseName(state.data_name);
+  const std::string index = BaseName(state.index_name);
+  std::string command = "create --index " + data;
+  if (index != data) command += " --output " + TrimBlanks(state.index_name);
+  std::string example;
+  for (char c : name) example += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return "Build it with: " + command + " --key " + (example.empty() ? "EXPRESSION" : example);
 }
 
 void ShowOpenError() {
@@ -53,18 +79,18 @@ void ShowOpenError() {
   ShowError(state.status);
 }
 
-// Returns false when the program ends for a missing data file.
+// Returns false when the program ends for a data file that cannot be opened.
 bool OpenDataFile() {
   std::int16_t type = 0;
   engine::OpenData(state.data_handle, state.status, state.data_name, type, kOpenCaching);
   if (state.status == kFileNotFound) {
-    EndForMissingFile("ERROR Opening Database File: ", state.data_name, ".DBF");
+    EndWithFatalLine("ERROR Opening Database File: " + FileNameShown(state.data_name, ".DBF"));
     return false;
   }
   if (state.status != 0) {
-    ShowOpenError();
-    console::Pause(kErrorWait);
-    return true;
+    // The index and its advice cannot help: the line names the real cause.
+    EndWithFatalLine("ERROR: " + FileNameShown(state.data_name, ".DBF") + ": " + engine::DataOpenProblem(state.data_name, state.status));
+    return false;
   }
   std::int16_t memo = 0;
   engine::GetDataInfo(state.data_handle, state.status, type, memo, state.record_count, state.field_count,
@@ -87,7 +113,8 @@ void CompileKeyExpression() {
   console::Pause(kErrorWait);
 }
 
-// Returns false when the program ends for a missing index.
+// Returns false when the program ends for a missing index; the line under
+// its fatal line tells how to build one.
 bool OpenIndexFile() {
   std::int16_t index_type = 0;
   std::int16_t unique = 0;
@@ -97,7 +124,7 @@ bool OpenIndexFile() {
   engine::OpenIndex(state.index_handle, state.status, state.index_name, index_type, unique, key_expression,
                     key_length, key_type, kOpenCaching);
   if (state.status == kFileNotFound) {
-    EndForMissingFile("ERROR Opening Index File: ", state.index_name, ".NDX");
+    EndWithFatalLine("ERROR Opening Index File: " + FileNameShown(state.index_name, ".NDX"), MakeIndexAdvice());
     return false;
   }
   if (state.status != 0) {

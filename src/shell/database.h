@@ -12,8 +12,8 @@ namespace shell {
 // Start-up with the program's command tail (CommandTail): program state,
 // menus and console to their start, then the open procedure. Returns when
 // the program is to end: the exit code (0 after the exit procedure, 1 after
-// a fatal open error -- shell::state.fatal_message then holds its line -- and
-// after a data file that could not be opened for another reason).
+// a fatal open error -- a data file that is missing or cannot be opened, a
+// missing index; shell::state.fatal_message then holds its line).
 int RunProgram(const std::string& command_tail);
 
 // The open procedure: settings, Config texts, names from the command line

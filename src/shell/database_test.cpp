@@ -114,12 +114,16 @@ TEST_F(DatabaseTest, MissingIndexEndsWithItsName) {
   MakeDatabase("CUSTOMER", {"ADAMS"}, "");
   MakeDatabase("PARTS", {"BOLT"}, "NAME");
   struct Case {
-    std::string tail, line;
+    std::string tail, line, advice;
   };
+  // The line under it tells the user how to build the index.
   const std::vector<Case> cases = {
-      {"", "ERROR Opening Index File: CUSTOMER.NDX"},
-      {"PARTS BYNUM", "ERROR Opening Index File:  BYNUM.NDX"},
-      {"PARTS.DBF BYNUM", "ERROR Opening Index File:  BYNUM"},
+      {"", "ERROR Opening Index File: CUSTOMER.NDX",
+       "Build it with: create --index CUSTOMER --key NAME"},
+      {"PARTS BYNUM", "ERROR Opening Index File:  BYNUM.NDX",
+       "Build it with: create --index PARTS --output BYNUM --key NAME"},
+      {"PARTS.DBF BYNUM", "ERROR Opening Index File:  BYNUM",
+       "Build it with: create --index PARTS --output BYNUM --key NAME"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -127,6 +131,7 @@ TEST_F(DatabaseTest, MissingIndexEndsWithItsName) {
     EXPECT_EQ(shell::RunProgram(c.tail), 1);
     EXPECT_EQ(shell::state.fatal_message, c.line);
     EXPECT_EQ(platform::TextAt(1, 1, static_cast<int>(c.line.size())), c.line);
+    EXPECT_EQ(platform::TextAt(2, 1, static_cast<int>(c.advice.size())), c.advice);
     EXPECT_EQ(shell::state.data_handle, 0);
     EXPECT_EQ(files.OpenCount(), 0);
     EXPECT_FALSE(files.Has("RAVEL.INI"));
@@ -169,24 +174,40 @@ TEST_F(DatabaseTest, SettingsAreReadAtOpenWithPrinterWidthZeroAs80) {
   EXPECT_EQ(files.Get("RAVEL.INI"), expected);
 }
 
-TEST_F(DatabaseTest, DataFileThatCannotBeReadShowsItsErrorAndEndsWithTheFrame) {
+TEST_F(DatabaseTest, DataFileThatCannotBeOpenedEndsWithTheCauseAndTheFileName) {
   MakeDatabase("OTHER", {"X"}, "NAME");
-  const Bytes damaged(64, 'x');
-  files.Put("CUSTOMER.DBF", damaged);
-  files.Put("CUSTOMER.NDX", files.Get("OTHER.NDX"));
-  Script({keys::kF10});
-  EXPECT_EQ(shell::RunProgram(""), 1);
-  // The error line stands for up to 2 seconds, then the frame is drawn and
-  // the program ends without its main loop and without saving anything.
-  ASSERT_FALSE(backend.at_wait.empty());
-  EXPECT_EQ(Text(backend.at_wait.front(), 25, 1, 42), "ERROR:  115 File is not a valid DBF file  ");
-  EXPECT_EQ(platform::TextAt(1, 5, 8), " Record ");
-  EXPECT_EQ(steps, std::vector<std::string>{"reset"});
-  EXPECT_TRUE(backend.at_key.empty());
-  EXPECT_TRUE(shell::state.fatal_message.empty());
-  EXPECT_FALSE(files.Has("RAVEL.INI"));
-  EXPECT_EQ(files.Get("CUSTOMER.DBF"), damaged);
-  EXPECT_EQ(files.OpenCount(), 0);
+  Bytes wide = files.Get("OTHER.DBF");
+  wide[32 + 11] = 'F';  // a type dBASE III does not hold
+  struct Case {
+    std::string what;
+    Bytes bytes;
+    bool denied;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", Bytes(64, 'x'), false, "ERROR: CUSTOMER.DBF: not a dBASE III file (version byte 0x78)"},
+      {"type F", wide, false, "ERROR: CUSTOMER.DBF: field NAME has type F"},
+      {"no permission", files.Get("OTHER.DBF"), true, "ERROR: CUSTOMER.DBF: 5 Access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetScreen();
+    steps.clear();
+    files.Put("CUSTOMER.DBF", c.bytes);
+    files.Put("CUSTOMER.NDX", files.Get("OTHER.NDX"));
+    if (c.denied) files.FailNth(1, 5, engine::MemoryFiles::Call::kOpen);
+    EXPECT_EQ(shell::RunProgram(""), 1);
+    // One line names the file and why; no re-index advice paints over it,
+    // and the program ends before its frame, saving nothing.
+    EXPECT_EQ(shell::state.fatal_message, c.line);
+    EXPECT_EQ(platform::TextAt(1, 1, static_cast<int>(c.line.size())), c.line);
+    EXPECT_EQ(platform::RowText(2), std::string(80, ' '));
+    EXPECT_EQ(platform::RowText(25), std::string(80, ' '));
+    EXPECT_EQ(steps, std::vector<std::string>{"reset"});
+    EXPECT_FALSE(files.Has("RAVEL.INI"));
+    EXPECT_EQ(files.Get("CUSTOMER.DBF"), c.bytes);
+    EXPECT_EQ(files.OpenCount(), 0);
+  }
 }
 
 TEST_F(DatabaseTest, IndexThatCannotBeReadIsReportedAndTheRunGoesOn) {

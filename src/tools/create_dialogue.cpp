@@ -1,9 +1,13 @@
 // The dialogue of `create`; see create_dialogue.h.
 #include "tools/create_dialogue.h"
 
+#include <functional>
 #include <istream>
 #include <ostream>
 
+#include "engine/data_refusal.h"
+#include "engine/engine.h"
+#include "engine/fileio.h"
 #include "tools/field_list.h"
 #include "tools/new_database.h"
 
@@ -13,9 +17,12 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: create [NAME [FIELD...]] [--key EXPRESSION]\n"
+    "       create --index NAME [--key EXPRESSION] [--output OTHER]\n"
     "Makes a new, empty database for ravel: NAME.DBF, NAME.NDX and, when there\n"
-    "is a memo field, NAME.DBT, in the current folder. What is not given on the\n"
-    "command line is asked for.\n"
+    "is a memo field, NAME.DBT, in the current folder. With --index it builds\n"
+    "NAME.NDX (or OTHER.NDX) for the existing data file NAME.DBF instead, one\n"
+    "key per record, and leaves the data file as it is. What is not given on\n"
+    "the command line is asked for.\n"
     "  FIELD       NAME,TYPE[,WIDTH[,DECIMALS]], for example LAST,C,15 or AMOUNT,N,10,2\n"
     "  EXPRESSION  the index key, for example LAST or UPPER(LAST)\n";
 
@@ -28,6 +35,9 @@ constexpr const char* kFieldHelp =
     "? shows this again.\n";
 
 constexpr const char* kNothingWritten = "Nothing was written.\n";
+
+constexpr std::int16_t kReadOnly = 0;     // OpenData: direct; nothing is ever written to it
+constexpr std::int16_t kLeaveHeader = 2;  // CloseData: the header on disk stays as it is
 
 bool AskLine(std::istream& in, std::ostream& out, const std::string& prompt, std::string& answer) {
   out << prompt << std::flush;
@@ -73,7 +83,13 @@ bool AskFields(CreateRequest& request, std::istream& in, std::ostream& out) {
   return true;
 }
 
-bool AskKey(CreateRequest& request, KeyShape& shape, std::istream& in, std::ostream& out) {
+// Checks a key expression: true with the key's shape, or false with the
+// problem.
+using KeyCheck = std::function<bool(const std::string& key, KeyShape& shape, std::string& problem)>;
+
+// Asks for the key until `check` takes it; a key given on the command line
+// is checked once.
+bool AskKey(CreateRequest& request, KeyShape& shape, const KeyCheck& check, std::istream& in, std::ostream& out) {
   const bool given = !request.key.empty();
   for (;;) {
     std::string problem;
@@ -81,7 +97,7 @@ bool AskKey(CreateRequest& request, KeyShape& shape, std::istream& in, std::ostr
       const std::string example = request.fields.front().name;
       if (!AskLine(in, out, "Index key expression (for example " + example + "): ", request.key)) return false;
     }
-    if (CheckKey(request.fields, request.key, shape, problem)) return true;
+    if (check(request.key, shape, problem)) return true;
     out << problem << "\n";
     if (given) return false;
   }
@@ -105,10 +121,97 @@ std::string Summary(const CreateRequest& request) {
          " bytes a record, index key " + request.key + ".\n";
 }
 
+// ---- create --index ------------------------------------------------------
+
+// The data file's name without an extension: the name its index takes.
+std::string WithoutExtension(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// The fields of the open data file, their names upper-cased as expressions
+// use them.
+std::vector<engine::NewField> FieldsOf(std::int16_t data, std::int16_t count) {
+  std::vector<engine::NewField> fields;
+  for (std::int16_t number = 1; number <= count; ++number) {
+    std::int16_t field = number, status = 0, width = 0, decimals = 0;
+    std::string name, type;
+    engine::GetFieldInfo(data, status, field, name, type, width, decimals);
+    if (status != 0) break;
+    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    fields.push_back({name, type.empty() ? 'C' : type[0], width, decimals});
+  }
+  return fields;
+}
+
+std::string Count(double n, const char* one, const char* many) {
+  const auto whole = static_cast<long long>(n);
+  return std::to_string(whole) + " " + (whole == 1 ? one : many);
+}
+
+std::string IndexSummary(const std::string& index, const std::string& data, const std::string& key,
+                         const engine::IndexFill& fill) {
+  std::string text = "Built " + index + " for " + data + ": " + Count(fill.keys, "key", "keys") + " for " +
+                     Count(fill.records, "record", "records") + ", index key " + key + ".\n";
+  if (fill.left_out > 0) {
+    text += Count(fill.left_out, "record has", "records have") + " no key: the key expression cannot be computed for them.\n";
+  }
+  return text;
+}
+
+// Builds the index with the data file open; the exit code.
+int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& request, std::istream& in,
+                  std::ostream& out) {
+  request.fields = FieldsOf(data, field_count);
+  if (request.fields.empty()) {
+    out << "The data file has no fields to build a key from.\n" << kNothingWritten;
+    return 1;
+  }
+  KeyShape shape;
+  const KeyCheck check = [&](const std::string& key, KeyShape& measured, std::string& problem) {
+    return CheckKeyOnFile(data, request.fields, key, measured, problem);
+  };
+  if (!AskKey(request, shape, check, in, out)) {
+    out << kNothingWritten;
+    return 1;
+  }
+  const std::string index = FileName(request.output.empty() ? WithoutExtension(request.index_of) : request.output, ".NDX");
+  bool exists = false;
+  const bool replace = engine::Files().Exists(index, exists) == 0 && exists;
+  if (replace && !ConfirmReplace({index}, in, out)) {
+    out << kNothingWritten;
+    return 1;
+  }
+  engine::IndexFill fill;
+  std::string problem;
+  if (WriteIndexFor(data, index, request.key, shape, replace, fill, problem) != 0) {
+    out << problem << "\n" << kNothingWritten;
+    return 1;
+  }
+  out << IndexSummary(index, FileName(request.index_of, ".DBF"), request.key, fill);
+  return 0;
+}
+
+int RunCreateIndex(CreateRequest& request, std::istream& in, std::ostream& out) {
+  std::int16_t data = 0, status = 0, type = 0;
+  engine::OpenData(data, status, request.index_of, type, kReadOnly);
+  if (status != 0) {
+    out << "ERROR: " << FileName(request.index_of, ".DBF") << ": " << engine::DataOpenProblem(request.index_of, status)
+        << "\n" << kNothingWritten;
+    return 1;
+  }
+  std::int16_t memo = 0, fields = 0, reclen = 0;
+  double count = 0;
+  std::string date;
+  engine::GetDataInfo(data, status, type, memo, count, fields, reclen, date);
+  const int code = BuildIndexFor(data, fields, request, in, out);
+  // Mode 2: the header is left as it is on disk whatever happened.
+  engine::CloseData(data, status, kLeaveHeader);
+  return code;
+}
+
 }  // namespace
 
 bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request, std::string& problem) {
   CreateRequest read;
+  std::vector<std::string> positional;  // the name, then the fields
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -119,15 +222,34 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
         return false;
       }
       read.key = args[++i];
+    } else if (arg == "--index" || arg == "--output") {
+      if (i + 1 == args.size() || args[i + 1].find_first_not_of(' ') == std::string::npos) {
+        problem = arg + " needs the name of a data file.";
+        return false;
+      }
+      (arg == "--index" ? read.index_of : read.output) = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       problem = "Unknown option " + arg + ".";
       return false;
-    } else if (read.name.empty()) {
-      if (!CheckDatabaseName(arg, read.name, problem)) return false;
     } else {
-      engine::NewField field;
-      if (!ParseField(arg, field, problem) || !AddField(read.fields, field, problem)) return false;
+      positional.push_back(arg);
     }
+  }
+  if (!read.output.empty() && read.index_of.empty()) {
+    problem = "--output names the index that --index builds.";
+    return false;
+  }
+  if (!read.index_of.empty() && !positional.empty()) {
+    problem = "--index builds an index for a data file that exists: it takes no name or fields besides.";
+    return false;
+  }
+  for (const std::string& arg : positional) {
+    if (read.name.empty()) {
+      if (!CheckDatabaseName(arg, read.name, problem)) return false;
+      continue;
+    }
+    engine::NewField field;
+    if (!ParseField(arg, field, problem) || !AddField(read.fields, field, problem)) return false;
   }
   request = read;
   return true;
@@ -136,8 +258,12 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
 const char* UsageText() { return kUsage; }
 
 int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out) {
+  if (!request.index_of.empty()) return RunCreateIndex(request, in, out);
   KeyShape shape;
-  if (!AskName(request, in, out) || !AskFields(request, in, out) || !AskKey(request, shape, in, out)) {
+  const KeyCheck check = [&request](const std::string& key, KeyShape& measured, std::string& problem) {
+    return CheckKey(request.fields, key, measured, problem);
+  };
+  if (!AskName(request, in, out) || !AskFields(request, in, out) || !AskKey(request, shape, check, in, out)) {
     out << kNothingWritten;
     return 1;
   }

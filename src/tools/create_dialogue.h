@@ -18,10 +18,13 @@ struct CreateRequest {
   std::vector<engine::NewField> fields;  // empty: ask
   std::string key;                   // empty: ask
   bool help = false;                 // --help was given
+  std::string index_of;              // --index: the existing data file to build an index for
+  std::string output;                // --output: the index's name when it is not the data file's
 };
 
 // Reads the command line (without the program name):
 //   [NAME [FIELD...]] [--key EXPRESSION]
+//   --index NAME [--key EXPRESSION] [--output OTHER]
 // with each FIELD written NAME,TYPE[,WIDTH[,DECIMALS]]. False with
 // `problem` set when an argument is wrong.
 bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request, std::string& problem);
@@ -31,8 +34,11 @@ const char* UsageText();
 
 // Asks for whatever the request lacks, checks the key, asks before
 // replacing existing files and writes the database through the engine's
-// current file system. Returns the program's exit code: 0 when the
-// database was written, 1 when nothing was.
+// current file system. With --index it builds the index of the existing
+// data file instead: the key checked against that file (asked for when not
+// given), the question before an existing index is replaced, one key per
+// record; the data file is only read. Returns the program's exit code: 0
+// when the database (or index) was written, 1 when nothing was.
 int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out);
 
 }  // namespace tools

@@ -248,6 +248,110 @@ TEST_F(CreateTest, TheLargestDataFileTheFormatAllows) {
   }
 }
 
+// A data file as other programs write them: lower-case names, a real number
+// as N 24.15, and records (name, area) in that order.
+engine::MemoryFiles::Bytes ForeignFile(const std::vector<std::pair<std::string, std::string>>& records) {
+  engine::MemoryFiles scratch;
+  engine::FileSystem* previous = &engine::Files();
+  engine::SetFiles(&scratch);
+  EXPECT_EQ(engine::CreateDataFile("WORLD", {{"NAME", 'C', 10, 0}, {"AREA", 'C', 24, 0}}), 0);
+  engine::SetFiles(previous);
+  engine::MemoryFiles::Bytes bytes = scratch.Get("WORLD.DBF");
+  std::copy_n("name", 4, bytes.begin() + 32);
+  std::copy_n("area", 4, bytes.begin() + 64);
+  bytes[64 + 11] = 'N';
+  bytes[64 + 17] = 15;
+  bytes.pop_back();  // the end byte
+  for (const auto& [name, area] : records) {
+    const std::string record = " " + name + std::string(10 - name.size(), ' ') + std::string(24 - area.size(), ' ') + area;
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  bytes.push_back(0x1A);
+  bytes[4] = static_cast<std::uint8_t>(records.size());
+  return bytes;
+}
+
+// The index's entries in key order: key and record number.
+std::vector<std::pair<std::string, double>> IndexEntries(const std::string& name) {
+  std::int16_t index = 0, status = 0, layout = 0, unique = 0, keylen = 0, keytype = 0;
+  std::string expression;
+  engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype, 0);
+  EXPECT_EQ(status, 0);
+  std::vector<std::pair<std::string, double>> entries;
+  std::string key;
+  double recno = 0;
+  for (std::int16_t op = -2;; op = 1) {
+    engine::SeekIndex(index, status, key, recno, op);
+    if (status != 0) break;
+    entries.emplace_back(key, recno);
+  }
+  engine::CloseIndex(index, status);
+  return entries;
+}
+
+TEST_F(CreateTest, IndexForAnExistingDataFileOneKeyPerRecordInKeyOrder) {
+  const auto world = ForeignFile({{"Norway", "323802.000000000000000"}, {"Chad", "1284000.5"}, {"Peru", "0.1"}});
+  files.Put("WORLD.DBF", world);
+  // Lower-case names in the file are found in upper case.
+  EXPECT_EQ(Run({"--index", "world", "--key", "UPPER(NAME)"}, ""), 0);
+  EXPECT_EQ(output.str(), "Built WORLD.NDX for WORLD.DBF: 3 keys for 3 records, index key UPPER(NAME).\n");
+  const std::vector<std::pair<std::string, double>> by_name = {{"CHAD      ", 2}, {"NORWAY    ", 1}, {"PERU      ", 3}};
+  EXPECT_EQ(IndexEntries("WORLD"), by_name);
+  // A numeric key on the wide number, into another index.
+  EXPECT_EQ(Run({"--index", "WORLD.DBF", "--key", "area", "--output", "byarea"}, ""), 0);
+  std::vector<double> order;
+  for (const auto& entry : IndexEntries("BYAREA")) order.push_back(entry.second);
+  EXPECT_EQ(order, (std::vector<double>{3, 1, 2}));
+  EXPECT_EQ(files.Get("WORLD.DBF"), world);  // only read
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(CreateTest, IndexForAnExistingDataFileReplacesAnIndexOnlyWhenTheUserSaysSo) {
+  files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}}));
+  for (const char* answers : {"n\n", "", "y\n"}) {
+    files.Put("WORLD.NDX", std::string("old index"));
+    const bool yes = answers[0] == 'y';
+    EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, answers), yes ? 0 : 1) << answers;
+    EXPECT_NE(output.str().find("WORLD.NDX exists. Replace (y/n)? "), std::string::npos) << output.str();
+    const auto& bytes = files.Get("WORLD.NDX");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()) != "old index", yes) << answers;
+  }
+}
+
+TEST_F(CreateTest, IndexForAFileThatCannotBeUsedSaysWhyAndWritesNothing) {
+  auto typed = ForeignFile({{"Peru", "1"}});
+  typed[64 + 11] = 'F';
+  files.Put("FYLK.DBF", typed);
+  files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}}));
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  for (const Case& c : {
+           Case{{"--index", "fylk", "--key", "name"}, "ERROR: FYLK.DBF: field area has type F\n"},
+           Case{{"--index", "none", "--key", "name"}, "ERROR: NONE.DBF: 2 File not found\n"},
+           Case{{"--index", "world", "--key", "TRIM(NAME)"}, "The key must be equally long for every record"},
+           Case{{"--index", "world", "--key", "POP"}, "The key expression does not compile: Error in field name (106)."},
+       }) {
+    EXPECT_EQ(Run(c.args, ""), 1) << c.said;
+    EXPECT_NE(output.str().find(c.said), std::string::npos) << output.str();
+    EXPECT_NE(output.str().find("Nothing was written."), std::string::npos) << output.str();
+  }
+  EXPECT_FALSE(files.Has("FYLK.NDX"));
+  EXPECT_FALSE(files.Has("WORLD.NDX"));
+  EXPECT_FALSE(files.Has("NONE.NDX"));
+  EXPECT_EQ(files.Get("FYLK.DBF"), typed);
+}
+
+TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemoved) {
+  files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}, {"Chad", "2"}}));
+  files.FailNth(1, 29, engine::MemoryFiles::Call::kWrite);
+  EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, ""), 1);
+  EXPECT_NE(output.str().find("The index cannot be written: Write fault (29)."), std::string::npos) << output.str();
+  EXPECT_FALSE(files.Has("WORLD.NDX"));
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
 TEST(ReadArgumentsTest, Refusals) {
   struct Case {
     std::vector<std::string> args;
@@ -260,6 +364,9 @@ TEST(ReadArgumentsTest, Refusals) {
            Case{{"demo/x"}, "A database name is"},
            Case{{"demo", "A,C,300"}, "1 to 254 characters wide"},
            Case{{"demo", "A,C,3", "a,N,3"}, "There is a field named A already."},
+           Case{{"--index"}, "--index needs the name of a data file."},
+           Case{{"--output", "other"}, "--output names the index that --index builds."},
+           Case{{"--index", "world", "NAME,C,3"}, "--index builds an index for a data file that exists"},
        }) {
     CreateRequest request;
     request.name = "KEPT";

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
+#include "engine/index_fill.h"
 #include "engine/memfiles.h"
 #include "engine/status.h"
 #include "tools/field_list.h"
@@ -21,6 +22,7 @@ using engine::kOk;
 constexpr std::int16_t kDirect = 0;
 constexpr std::int16_t kCreateIndex = 1;         // fails when the file exists
 constexpr std::int16_t kCreateIndexReplace = 2;  // replaces it
+constexpr std::int16_t kCaching = 4;              // changed blocks wait in the cache until the close
 constexpr std::int16_t kIndexLayout = 3;          // dBASE III
 constexpr std::int16_t kNumericKeyLength = 10;    // asked for; the engine stores 8 bytes
 constexpr std::int16_t kNumericKeyType = -1;
@@ -92,12 +94,6 @@ std::string EngineMessage(std::int16_t status) {
   return text + " (" + std::to_string(status) + ")";
 }
 
-std::string FileName(const std::string& name, const char* ext) {
-  std::string path;
-  engine::NormaliseFileName(name, ext, path);
-  return path;
-}
-
 // Runs `work` with the engine's files in memory, then puts the previous
 // file system back.
 template <typename Work>
@@ -152,23 +148,61 @@ bool MeasureKey(std::int16_t data, const std::vector<engine::NewField>& fields, 
   return true;
 }
 
+bool CheckKeyText(const std::string& key, std::string& problem) {
+  if (key.find_first_not_of(' ') == std::string::npos) {
+    problem = "The index needs a key expression (for example a field name).";
+    return false;
+  }
+  if (key.size() > static_cast<std::size_t>(kMaxKeyExpression)) {
+    problem = "A key expression is at most " + std::to_string(kMaxKeyExpression) + " characters long.";
+    return false;
+  }
+  return true;
+}
+
 void RemoveFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names) engine::Files().Remove(name);
 }
 
-std::int16_t CreateIndex(const std::string& name, const std::string& key, const KeyShape& shape, bool replace) {
+// The key of every record of the open data file `data` into the new index.
+std::int16_t FillFromData(std::int16_t data, std::int16_t index, const std::string& key, std::int16_t keytype,
+                          const KeyShape& shape, engine::IndexFill& fill) {
+  std::int16_t status = kOk;
+  std::string code, type;
+  engine::CompileExpression(data, status, key, code, type);
+  if (status != kOk) return status;
+  return engine::FillIndex(data, index, code, keytype, static_cast<std::int16_t>(shape.length), fill);
+}
+
+// Creates the index `name` on `key`, empty, or with a key for every record
+// of the open data file `data` when that is not 0. A failure after the file
+// was made removes it again.
+std::int16_t CreateIndex(const std::string& name, const std::string& key, const KeyShape& shape, bool replace,
+                         std::int16_t data, engine::IndexFill& fill) {
   std::int16_t index = 0, status = kOk, layout = kIndexLayout, unique = 0;
   std::string expression = key;
   std::int16_t keylen = shape.type == 'N' ? kNumericKeyLength : static_cast<std::int16_t>(shape.length);
   std::int16_t keytype = shape.type == 'N' ? kNumericKeyType : 0;
-  engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype,
-                    replace ? kCreateIndexReplace : kCreateIndex);
+  const std::int16_t mode = (replace ? kCreateIndexReplace : kCreateIndex) + (data != 0 ? kCaching : 0);
+  engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype, mode);
   if (status != kOk) return status;
+  std::int16_t filled = data != 0 ? FillFromData(data, index, key, keytype, shape, fill) : kOk;
   engine::CloseIndex(index, status);
-  return status;
+  if (filled == kOk) filled = status;
+  if (filled != kOk) {
+    if (index != 0) engine::CloseIndex(index, status);
+    RemoveFiles({FileName(name, ".NDX")});
+  }
+  return filled;
 }
 
 }  // namespace
+
+std::string FileName(const std::string& name, const char* ext) {
+  std::string path;
+  engine::NormaliseFileName(name, ext, path);
+  return path;
+}
 
 std::string SampleRecord(const std::vector<engine::NewField>& fields) {
   std::string record = " ";
@@ -178,15 +212,7 @@ std::string SampleRecord(const std::vector<engine::NewField>& fields) {
 
 bool CheckKey(const std::vector<engine::NewField>& fields, const std::string& key, KeyShape& shape,
               std::string& problem) {
-  const auto first = key.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    problem = "The index needs a key expression (for example a field name).";
-    return false;
-  }
-  if (key.size() > static_cast<std::size_t>(kMaxKeyExpression)) {
-    problem = "A key expression is at most " + std::to_string(kMaxKeyExpression) + " characters long.";
-    return false;
-  }
+  if (!CheckKeyText(key, problem)) return false;
   bool ok = false;
   InMemory([&] {
     const std::int16_t created = engine::CreateDataFile(kScratchName, fields);
@@ -204,6 +230,11 @@ bool CheckKey(const std::vector<engine::NewField>& fields, const std::string& ke
     engine::CloseData(data, status, kDirect);
   });
   return ok;
+}
+
+bool CheckKeyOnFile(std::int16_t data, const std::vector<engine::NewField>& fields, const std::string& key,
+                    KeyShape& shape, std::string& problem) {
+  return CheckKeyText(key, problem) && MeasureKey(data, fields, key, shape, problem);
 }
 
 std::vector<std::string> ExistingFiles(const std::string& name, const std::vector<engine::NewField>& fields) {
@@ -228,13 +259,21 @@ std::int16_t WriteDatabase(const std::string& name, const std::vector<engine::Ne
     problem = "The data file cannot be written: " + EngineMessage(status) + ".";
     return status;
   }
-  status = CreateIndex(name, key, shape, replace);
+  engine::IndexFill none;
+  status = CreateIndex(name, key, shape, replace, 0, none);
   if (status != kOk) {
     problem = "The index cannot be written: " + EngineMessage(status) + ".";
     std::vector<std::string> made = {FileName(name, ".DBF")};
     if (HasMemo(fields)) made.push_back(FileName(name, ".DBT"));
     RemoveFiles(made);
   }
+  return status;
+}
+
+std::int16_t WriteIndexFor(std::int16_t data, const std::string& index_name, const std::string& key,
+                           const KeyShape& shape, bool replace, engine::IndexFill& fill, std::string& problem) {
+  const std::int16_t status = CreateIndex(index_name, key, shape, replace, data, fill);
+  if (status != kOk) problem = "The index cannot be written: " + EngineMessage(status) + ".";
   return status;
 }
 

@@ -48,6 +48,16 @@ class FatalStartTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             make_database(folder, with_index=False)
             self.check_fatal(folder, "ERROR Opening Index File: CUSTOMER.NDX")
+            # The line under it is the command that builds the index, and it does.
+            self.check_fatal(folder, "Build it with: create --index CUSTOMER --key NAME")
+            done = subprocess.run([term.program("create"), "--index", "CUSTOMER", "--key", "NAME"], cwd=folder,
+                                  capture_output=True, text=True, timeout=10)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            with dbtools.ravel(folder) as t:
+                t.wait_text("Press F1 - Menu.", row=25)
+                self.assertEqual([t.text(row, 1, 6).rstrip() for row in (5, 6, 7)], sorted(NAMES))
+                t.key("F10")
+                self.assertEqual(t.wait_exit(), 0)
 
     def test_refuses_without_a_terminal(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -1,0 +1,259 @@
+"""Data files written by other programs, end to end: GDAL's ogr2ogr (lower-
+case field names, real numbers as N 24.15 and N 33.16, cp1252 text),
+python3-dbf (cp1252 text) and LibreOffice Calc in headless mode (when it is
+installed). None comes with an index: create --index builds one, ravel opens
+the file, browses it in key order, Modify changes one field of one record
+and a number of another, and a byte comparison shows that nothing else
+changed but the header's date of last update (and the end byte dBASE puts
+after the last record, for a writer that left it out). python3-dbfread and
+GDAL read the edited file back with the new values.
+
+Files beyond what a dBASE III data file holds -- 282 fields from GDAL, a
+field of type F from Perl's XBase, a Visual FoxPro table from python3-dbf --
+are refused by create --index and by ravel with one line that names the file
+and the limit, and are left as they were.
+"""
+
+import csv
+import io
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import dbf
+import dbfread
+
+import dbtools
+import term
+
+ROWS = range(5, 24)
+
+
+def run(argv, folder, **kwargs):
+    return subprocess.run(argv, cwd=folder, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fields_of(data):
+    """(name, offset in the record, width) of each field of a dBASE III
+    header."""
+    fields, offset, at = [], 1, 32
+    while data[at] != 0x0D:
+        name = data[at:at + 11].split(b"\0")[0].decode("ascii")
+        fields.append((name, offset, data[at + 16]))
+        offset += data[at + 16]
+        at += 32
+    return fields
+
+
+def records_of(data):
+    count, header, length = struct.unpack_from("<IHH", data, 4)
+    return [data[header + i * length:header + (i + 1) * length] for i in range(count)]
+
+
+def read_back_with_gdal(path):
+    """The rows of a data file as GDAL reads them: dicts by field name."""
+    done = run(["ogr2ogr", "-f", "CSV", "-oo", "ENCODING=CP1252", "/vsistdout/", path], os.path.dirname(path))
+    assert done.returncode == 0, done.stderr
+    return list(csv.DictReader(io.StringIO(done.stdout)))
+
+
+def make_world(folder):
+    """world.dbf by ogr2ogr from a CSV: name, continent, area (Real: N 24.15),
+    pop (Real(33.16): N 33.16), text in cp1252."""
+    rows = [("Norway", "Europe", "323802.123456789012345", "5.4"), ("Curaçao", "America", "444", "0.15"),
+            ("Egypt", "Africa", "1284000.5", "17.2"), ("Tromsø", "Europe", "2521.3", "0.077")]
+    with open(os.path.join(folder, "world.csv"), "w", newline="", encoding="utf-8") as f:
+        writer = csv.writer(f)
+        writer.writerow(["name", "continent", "area", "pop"])
+        writer.writerows(rows)
+    with open(os.path.join(folder, "world.csvt"), "w") as f:
+        f.write('"String(20)","String(15)","Real","Real(33.16)"\n')
+    done = run(["ogr2ogr", "-f", "ESRI Shapefile", "-lco", "ENCODING=CP1252", "out", "world.csv"], folder)
+    assert done.returncode == 0, done.stderr
+    shutil.move(os.path.join(folder, "out", "world.dbf"), os.path.join(folder, "world.dbf"))
+    shutil.rmtree(os.path.join(folder, "out"))
+    return "world"
+
+
+def make_towns(folder):
+    """TOWNS.DBF by python3-dbf in cp1252."""
+    table = dbf.Table(os.path.join(folder, "towns.dbf"), "NAME C(20); REGION C(12); POP N(10,0)",
+                      dbf_type="db3", codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    for row in [("Ålesund", "Vestland", 67114), ("Bodø", "Nordland", 53712), ("Arendal", "Agder", 45509)]:
+        table.append(row)
+    table.close()
+    return "towns"
+
+
+def make_calc(folder):
+    """CALC.DBF by LibreOffice Calc, converted from a CSV in headless mode."""
+    with open(os.path.join(folder, "calc.csv"), "w") as f:
+        f.write("name,town,area\nNorway,Oslo,323802.5\nChad,Abeche,1284000.25\nPeru,Lima,12.75\n")
+    done = run(["soffice", "--headless", "--convert-to", "dbf:dBase:1", "--infilter=CSV:44,34,76,1", "calc.csv"],
+               folder, env=dict(os.environ, HOME=folder))
+    assert os.path.exists(os.path.join(folder, "calc.dbf")), done.stdout + done.stderr
+    return "calc"
+
+
+def make_wide(folder):
+    """wide.dbf by ogr2ogr: 282 fields."""
+    with open(os.path.join(folder, "wide.csv"), "w") as f:
+        f.write(",".join("c%d" % i for i in range(282)) + "\n" + ",".join("x" for _ in range(282)) + "\n")
+    done = run(["ogr2ogr", "-f", "ESRI Shapefile", "out", "wide.csv"], folder)
+    assert done.returncode == 0, done.stderr
+    shutil.move(os.path.join(folder, "out", "wide.dbf"), os.path.join(folder, "wide.dbf"))
+    shutil.rmtree(os.path.join(folder, "out"))
+
+
+def make_fylk(folder):
+    """FYLK.DBF by Perl's XBase: a dBASE III file with a field of type F."""
+    script = ('use XBase; my $t = XBase->create(name => "fylk.dbf", field_names => ["NAVN", "AREA"], '
+              'field_types => ["C", "F"], field_lengths => [20, 12], field_decimals => [0, 4]) or die; '
+              '$t->set_record(0, "Oslo", 454.03); $t->close;')
+    done = run(["perl", "-e", script], folder)
+    assert done.returncode == 0, done.stderr
+
+
+def make_fox(folder):
+    """fox.dbf by python3-dbf as a Visual FoxPro table (version byte 0x30)."""
+    table = dbf.Table(os.path.join(folder, "fox.dbf"), "NAME C(10)", dbf_type="vfp")
+    table.open(dbf.READ_WRITE)
+    table.append(("Oslo",))
+    table.close()
+
+
+class RealWorldFilesTest(dbtools.FolderTest):
+    def build_index(self, base, key):
+        done = run([term.program("create"), "--index", base, "--key", key], self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("Built %s.NDX for %s.DBF" % (base.upper(), base.upper()), done.stdout)
+
+    def edit(self, base, key_field, text_field, new_text, number_field, new_number):
+        """Builds the index on UPPER(key field), checks the browse order, then
+        Modify: `text_field` of the first record in key order becomes
+        `new_text`, `number_field` of the second `new_number`. Returns the
+        record numbers (from 0) edited."""
+        path = os.path.join(self.folder, base + ".dbf")
+        before = read_bytes(path)
+        fields = fields_of(before)
+        names = [name.upper() for name, _, _ in fields]
+        key = names.index(key_field.upper())
+        _, key_at, key_width = fields[key]
+        records = records_of(before)
+        order = sorted(range(len(records)),
+                       key=lambda n: (records[n][key_at:key_at + key_width].upper(), n))
+
+        self.build_index(base, "UPPER(%s)" % key_field)
+        self.assertEqual(read_bytes(path), before, "create --index changed the data file")
+
+        with dbtools.ravel(self.folder, base) as t:
+            t.wait_text("Press F1 - Menu.", row=25)
+            # Key order; the ASCII letters of the first column are compared (how
+            # cp1252 letters are shown is the code page's business).
+            expected = [records[n][key_at:key_at + 4] for n in order]
+
+            def shown_in_order():
+                return all(all(b >= 0x80 or chr(b) == c for b, c in zip(want, t.text(row, 1, 4)))
+                           for want, row in zip(expected, ROWS))
+            t.wait(shown_in_order, what="the records in key order %r" % expected)
+            for number, field, value in ((0, text_field, new_text), (1, number_field, new_number)):
+                if number == 1:
+                    t.key("Down")
+                    t.wait(lambda: t.attr(6, 1) == 0xF0, what="the second row highlighted")
+                t.key("F1", "Down", "Enter")  # Record > Modify Record
+                t.wait_text("F1) SAVE Record", row=2)
+                t.key(*(["Down"] * names.index(field.upper())))
+                t.key("F3")
+                t.type(value)
+                t.key("F1")
+                t.wait_text("Press F1 - Menu.", row=25)
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+
+        after = read_bytes(path)
+        edited = {order[0]: text_field.upper(), order[1]: number_field.upper()}
+        self.assertEqual(len(records_of(after)), len(records))
+        # Only the header's date of last update (bytes 1 to 3) may differ.
+        self.assertEqual(after[:1] + after[4:32], before[:1] + before[4:32])
+        header_length = struct.unpack_from("<H", before, 8)[0]
+        self.assertEqual(after[32:header_length], before[32:header_length])
+        for n, (old, new) in enumerate(zip(records, records_of(after))):
+            for name, at, width in fields:
+                if edited.get(n) == name.upper():
+                    self.assertNotEqual(new[at:at + width], old[at:at + width], (n, name))
+                else:
+                    self.assertEqual(new[at:at + width], old[at:at + width], (n, name))
+            self.assertEqual(new[0:1], old[0:1])
+        end = header_length + len(records) * len(records[0])
+        self.assertEqual(after[end:], b"\x1a")
+        self.assertEqual(before[end:], b"\x1a"[:len(before) - end])
+        return order[0], order[1], fields
+
+    def check_read_back(self, base, edits, checks):
+        path = os.path.join(self.folder, base + ".dbf")
+        table = list(dbfread.DBF(path, encoding="cp1252", char_decode_errors="strict"))
+        gdal = read_back_with_gdal(path)
+        for reader, rows in (("dbfread", table), ("GDAL", gdal)):
+            lower = [{k.lower(): v for k, v in row.items()} for row in rows]
+            for n, field, expected in checks(edits):
+                value = lower[n][field.lower()]
+                if isinstance(expected, float):
+                    self.assertAlmostEqual(float(value), expected, msg=(reader, n, field))
+                else:
+                    self.assertEqual(str(value).rstrip(), expected, (reader, n, field))
+
+    def test_gdal_lower_case_names_wide_numbers_and_cp1252(self):
+        base = make_world(self.folder)
+        data = read_bytes(os.path.join(self.folder, "world.dbf"))
+        self.assertEqual([(name, width) for name, _, width in fields_of(data)],
+                         [("name", 20), ("continent", 15), ("area", 24), ("pop", 33)])
+        first, second, _ = self.edit(base, "name", "continent", "Caribbean", "pop", "42")
+        self.check_read_back(base, (first, second), lambda e: [
+            (e[0], "continent", "Caribbean"), (e[0], "name", "Curaçao"), (e[1], "pop", 42.0),
+            (e[1], "area", 1284000.5), (3, "name", "Tromsø"), (0, "area", 323802.123456789)])
+
+    def test_python_dbf_cp1252(self):
+        base = make_towns(self.folder)
+        first, second, _ = self.edit(base, "NAME", "REGION", "Innlandet", "POP", "61000")
+        self.check_read_back(base, (first, second), lambda e: [
+            (e[0], "REGION", "Innlandet"), (e[1], "POP", 61000.0), (0, "NAME", "Ålesund"), (1, "NAME", "Bodø")])
+
+    def test_libreoffice_calc(self):
+        if shutil.which("soffice") is None:
+            self.skipTest("LibreOffice is not installed")
+        base = make_calc(self.folder)
+        first, second, _ = self.edit(base, "NAME", "TOWN", "Sarh", "AREA", "12.5")
+        self.check_read_back(base, (first, second), lambda e: [
+            (e[0], "TOWN", "Sarh"), (e[1], "AREA", 12.5), (e[0], "NAME", "Chad")])
+
+    def test_files_beyond_dbase_three_are_refused_with_the_reason(self):
+        make_wide(self.folder)
+        make_fylk(self.folder)
+        make_fox(self.folder)
+        for base, line in (("wide", "ERROR: WIDE.DBF: 282 fields, at most 128"),
+                           ("fylk", "ERROR: FYLK.DBF: field AREA has type F"),
+                           ("fox", "ERROR: FOX.DBF: not a dBASE III file (version byte 0x30)")):
+            path = os.path.join(self.folder, base + ".dbf")
+            before = read_bytes(path)
+            done = run([term.program("create"), "--index", base, "--key", "X"], self.folder)
+            self.assertEqual(done.returncode, 1, done.stdout)
+            self.assertIn(line + "\n", done.stdout)
+            with dbtools.ravel(self.folder, base) as t:
+                self.assertEqual(t.wait_exit(), 1)
+                self.assertTrue(t.contains(line), t.dump())
+                self.assertFalse(t.contains("Re-Index"), t.dump())
+            self.assertEqual(read_bytes(path), before)
+            self.assertEqual(sorted(n for n in os.listdir(self.folder) if n.upper().endswith(".NDX")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
