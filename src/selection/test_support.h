@@ -100,6 +100,15 @@ class DatabaseTest : public ::testing::Test {
     platform::SetBackend(nullptr);
   }
 
+  // A fresh fixture without the files of the case before, for tables of
+  // cases that each open the database.
+  void StartOver() {
+    TearDown();
+    files.Remove("TEST.DBF");
+    files.Remove("TEST.NDX");
+    SetUp();
+  }
+
   void CloseFiles() {
     std::int16_t status = 0;
     if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
