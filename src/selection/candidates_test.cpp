@@ -41,13 +41,6 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 class CandidatesTest : public DatabaseTest {
  protected:
-  void Select(const std::string& expression) {
-    std::string type;
-    engine::CompileExpression(shell::state.data_handle, shell::state.status, expression, state.code, type);
-    ASSERT_EQ(shell::state.status, 0);
-    ASSERT_EQ(type, "L");
-  }
-
   // The candidates forgotten; the pass made at the first miss (1), never
   // (kNever), or by the program's rule (0).
   static void PassAfter(std::uint64_t misses) {

@@ -184,6 +184,15 @@ class DatabaseTest : public ::testing::Test {
     }
   }
 
+  // Compiles `expression` (a logical one) as the selection in force.
+  static void Select(const std::string& expression) {
+    std::string type;
+    engine::CompileExpression(shell::state.data_handle, shell::state.status, expression, selection::state.code,
+                              type);
+    ASSERT_EQ(shell::state.status, 0);
+    ASSERT_EQ(type, "L");
+  }
+
   // Every index entry in index order.
   static std::vector<IndexEntry> ReadIndex() {
     std::vector<IndexEntry> entries;
