@@ -7,7 +7,7 @@
 //                    selection; goal: under a millisecond of processor time.
 //   PlainScan        ReadRecord of the 950,000 records after record 50,000,
 //                    in file order: the plain scan, the yardstick of the
-//                    "of_plain" figures of this database.
+//                    "of_plain" figures of the scans below.
 //   RawFileScan      the same records' bytes read with the system's reads
 //                    16 KB at a time and copied out, no engine call: the
 //                    floor under the plain scan.
@@ -27,8 +27,9 @@
 //                    index with this selection has already found which
 //                    records can pass (its walk meets far more misses than
 //                    it takes to make the pass), as it has when the user
-//                    presses PgDn after choosing the selection. Goal: at most
-//                    1.5 x the plain scan.
+//                    presses PgDn after choosing the selection. Each round
+//                    follows a round of the plain scan, its yardstick.
+//                    Goal: at most 1.5 x the plain scan.
 //   SelectivePgDnMakingPass  the same PgDn when it has to make the pass
 //                    itself (the candidates forgotten before each round).
 //   SelectivePgDnWithoutPass the same PgDn reading every entry's record,
@@ -39,21 +40,26 @@
 // disk.
 //
 //   RandomPlainScan  ReadRecord of all 1,000,000 records in file order: the
-//                    yardstick of the "of_plain" figures of this database.
+//                    plain scan of this database.
+//   RandomIndexStepsOnly  every entry of the index stepped through, no
+//                    record read: the part of the walk the pass cannot save.
 //   MultipleSelectNothing  the fill after a Multiple Select whose two
 //                    conditions no record meets: it walks the whole index;
 //                    the selection's candidates are unknown at the start of
-//                    each round, as after a new Multiple Select. Goal: at
-//                    most 3 x the plain scan.
+//                    each round, as after a new Multiple Select. Each round
+//                    follows a round of the plain scan, its yardstick. Goal:
+//                    at most 3 x the plain scan.
 //   MultipleSelectNothingWithoutPass  the same fill reading every entry's
 //                    record.
 //   FirstScreenOften  the fill with a selection that one record in 4 passes;
-//                    fails when it made the pass. "of_without_pass" is its
-//                    time over the same fill without the pass; goal: 1.
+//                    fails when it made the pass. Each round follows a round
+//                    of the same fill without the pass, its yardstick:
+//                    "of_without_pass", goal 1.
 //
 // Every figure is the median of its rounds' processor times (at least 7
-// rounds each; "rounds" shows how many), ratios are of medians measured in
-// the same run.
+// rounds each; "rounds" shows how many), and every ratio one of medians
+// measured in the same run; where a benchmark runs its own yardstick
+// between its rounds, "yardstick_ms" is that median.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -161,7 +167,6 @@ struct Bench {
   const Database* open = nullptr;
   double plain_seconds = 0;         // median of PlainScan
   double random_plain_seconds = 0;  // median of RandomPlainScan
-  double often_without_pass = 0;    // median of FirstScreenOftenWithoutPass
 };
 
 Bench g_bench;
@@ -466,8 +471,36 @@ void SelectionTestOnly(benchmark::State& state) {
   selection::state.code.clear();
 }
 
+// Rounds of `work`, each after a round of `yardstick` and then `prepare`
+// (neither timed by the framework): the two timed parts see the machine in
+// the same state, which a shared computer changes from one second to the
+// next. Reports the work's median, the yardstick's median and their ratio
+// as `ratio`.
+template <typename Yardstick, typename Prepare, typename Work>
+void Interleaved(benchmark::State& state, Yardstick yardstick, Prepare prepare, Work work,
+                 const char* ratio = "of_plain") {
+  Rounds base;
+  Rounds rounds;
+  for (auto _ : state) {
+    state.PauseTiming();
+    base.Start();
+    yardstick();
+    base.Stop();
+    prepare();
+    state.ResumeTiming();
+    rounds.Start();
+    work();
+    rounds.Stop();
+  }
+  const double yardstick_seconds = base.Median();
+  state.counters["yardstick_ms"] = yardstick_seconds * 1e3;
+  rounds.Report(state, yardstick_seconds, ratio);
+}
+
 enum class Pass { kMadeByTheFill, kMadeByThePgDn, kNone };
 
+// PgDn from a window ending at record 50,000, each round after a plain scan
+// of the records it visits.
 void PgDnWith(benchmark::State& state, Pass pass) {
   Use(kBench);
   Select(kOnePerFiftyThousand);
@@ -477,18 +510,14 @@ void PgDnWith(benchmark::State& state, Pass pass) {
     selection::FillBrowse();
     if (!selection::state.candidates.made) state.SkipWithError("the fill made no pass");
   }
-  Rounds rounds;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (pass == Pass::kMadeByThePgDn) selection::ForgetCandidates();
-    WindowEndingAtFirstMatch();
-    state.ResumeTiming();
-    rounds.Start();
-    records::PageDown();
-    rounds.Stop();
-  }
+  Interleaved(
+      state, [] { ScanRecords(kMatchEvery + 1, kRecords); },
+      [&] {
+        if (pass == Pass::kMadeByThePgDn) selection::ForgetCandidates();
+        WindowEndingAtFirstMatch();
+      },
+      [] { records::PageDown(); });
   if (records::browse.rows[records::kBrowseRows].recno != kRecords) state.SkipWithError("PgDn missed the matches");
-  rounds.Report(state, g_bench.plain_seconds);
   AllowPass(true);
   selection::state.code.clear();
 }
@@ -508,55 +537,69 @@ void RandomPlainScan(benchmark::State& state) {
   g_bench.random_plain_seconds = rounds.Report(state, 0);
 }
 
-// The fill from the top of the index with `expression`, the candidates
-// unknown at the start of each round. The median of the rounds.
-double FillFromTop(benchmark::State& state, const char* expression, bool pass_allowed, bool& made) {
+// Every entry of the random index, stepped through from the first: what a
+// walk through the whole index costs before any record is read.
+void RandomIndexStepsOnly(benchmark::State& state) {
   Use(kRandom);
-  Select(expression);
   Rounds rounds;
-  made = false;
   for (auto _ : state) {
-    state.PauseTiming();
-    AllowPass(pass_allowed);
-    StartAtTop();
-    state.ResumeTiming();
     rounds.Start();
-    selection::FillBrowse();
+    std::string key;
+    double recno = 0;
+    std::int16_t status = 0;
+    for (engine::SeekIndex(shell::state.index_handle, status, key, recno, -2); status == 0;
+         engine::SeekIndex(shell::state.index_handle, status, key, recno, 1)) {
+      benchmark::DoNotOptimize(recno);
+    }
     rounds.Stop();
-    made = made || selection::state.candidates.made;
   }
-  const double median = rounds.Median();
+  rounds.Report(state, g_bench.random_plain_seconds);
+}
+
+// The fill from the top of the index with the selection in force, the
+// candidates unknown at its start, as after a new Multiple Select.
+void FreshFill(bool pass_allowed) {
+  AllowPass(pass_allowed);
+  StartAtTop();
+  selection::FillBrowse();
+}
+
+// The fill after a Multiple Select no record meets, each round after a plain
+// scan of the whole file.
+void NothingFill(benchmark::State& state, bool pass_allowed) {
+  Use(kRandom);
+  Select(kNothing);
+  bool made = false;
+  Interleaved(
+      state, [] { ScanRecords(1, kRecords); }, [] {},
+      [&] {
+        FreshFill(pass_allowed);
+        made = made || selection::state.candidates.made;
+      });
+  if (records::browse.filled != 0 || made != pass_allowed) state.SkipWithError("the fill found records, or the pass was not as wanted");
   AllowPass(true);
   selection::state.code.clear();
-  state.counters["median_ms"] = median * 1e3;
-  return median;
 }
 
-void MultipleSelectNothing(benchmark::State& state) {
-  bool made = false;
-  const double median = FillFromTop(state, kNothing, true, made);
-  if (records::browse.filled != 0 || !made) state.SkipWithError("the fill found records, or made no pass");
-  state.counters["of_plain"] = median / g_bench.random_plain_seconds;
-}
+void MultipleSelectNothing(benchmark::State& state) { NothingFill(state, true); }
+void MultipleSelectNothingWithoutPass(benchmark::State& state) { NothingFill(state, false); }
 
-void MultipleSelectNothingWithoutPass(benchmark::State& state) {
-  bool made = false;
-  const double median = FillFromTop(state, kNothing, false, made);
-  if (records::browse.filled != 0 || made) state.SkipWithError("the fill found records, or made the pass");
-  state.counters["of_plain"] = median / g_bench.random_plain_seconds;
-}
-
-void FirstScreenOftenWithoutPass(benchmark::State& state) {
-  bool made = false;
-  g_bench.often_without_pass = FillFromTop(state, kOneInFour, false, made);
-  if (records::browse.filled != records::kBrowseRows) state.SkipWithError("the window was not filled");
-}
-
+// The first screen of a selection one record in 4 passes, each round after
+// the same fill without the pass.
 void FirstScreenOften(benchmark::State& state) {
+  Use(kRandom);
+  Select(kOneInFour);
   bool made = false;
-  const double median = FillFromTop(state, kOneInFour, true, made);
+  Interleaved(
+      state, [] { FreshFill(false); }, [] {},
+      [&] {
+        FreshFill(true);
+        made = made || selection::state.candidates.made;
+      },
+      "of_without_pass");
   if (records::browse.filled != records::kBrowseRows || made) state.SkipWithError("the first screen made the pass");
-  if (g_bench.often_without_pass > 0) state.counters["of_without_pass"] = median / g_bench.often_without_pass;
+  AllowPass(true);
+  selection::state.code.clear();
 }
 
 BENCHMARK(FillNoSelection)->Unit(benchmark::kMicrosecond);
@@ -569,9 +612,9 @@ BENCHMARK(SelectivePgDn)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(SelectivePgDnMakingPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(SelectivePgDnWithoutPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(RandomPlainScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(RandomIndexStepsOnly)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(MultipleSelectNothing)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(MultipleSelectNothingWithoutPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(FirstScreenOftenWithoutPass)->Unit(benchmark::kMicrosecond)->Iterations(101);
 BENCHMARK(FirstScreenOften)->Unit(benchmark::kMicrosecond)->Iterations(101);
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace selection {
 namespace {
 
 constexpr std::uint64_t kFewestMisses = 1024;
-constexpr std::uint64_t kMissShare = 64;  // misses before the pass: a 64th of the records
+constexpr std::uint64_t kMissShare = 256;  // misses before the pass: a 256th of the records
 constexpr std::uint64_t kBitsPerWord = 64;
 
 std::uint64_t MissesBeforePass(const Candidates& c) {

@@ -6,7 +6,7 @@
 // at a random place in the data file. When a selection passes few records,
 // the walks read many records only to drop them. After walks in index order
 // have read so many records that failed the current selection (the larger of
-// 1,024 and a 64th of the record count), the candidates are found instead by
+// 1,024 and a 256th of the record count), the candidates are found instead by
 // reading every record once in record order, which the block cache serves as
 // a sequential read. From then on a walk skips, unread, the entries whose
 // records cannot pass, and reads and tests the others exactly as before, so
