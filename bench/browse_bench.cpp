@@ -1,40 +1,75 @@
-// The browse window on a 1,000,000-record database (61 bytes a record, an
-// index on the name in record order, both through the block cache as the
-// program opens them):
+// The browse window on two databases of 1,000,000 records each, opened as
+// the program opens them (block cache on, the default 64 KB pool):
+//
+// BENCH: 61 bytes a record, an index on the name in record order.
 //
 //   FillNoSelection  the fill of 19 rows from the top of the index with no
 //                    selection; goal: under a millisecond of processor time.
 //   PlainScan        ReadRecord of the 950,000 records after record 50,000,
 //                    in file order: the plain scan, the yardstick of the
-//                    "of_plain" figures below.
+//                    "of_plain" figures of the scans below.
 //   RawFileScan      the same records' bytes read with the system's reads
 //                    16 KB at a time and copied out, no engine call: the
 //                    floor under the plain scan.
 //   IndexOrderScan   the same records stepped through the index (SeekIndex
-//                    next and ReadRecord, no selection test): how much of
-//                    PgDn's time the index order itself takes.
+//                    next and ReadRecord, no selection test).
 //   IndexStepsOnly   the index steps of IndexOrderScan alone. The index's
 //                    leaves hold 16 of their 31 entries (keys added in
 //                    ascending order split each full leaf in half), so the
 //                    walk reads about 30 MB of index blocks beside the 58 MB
-//                    of records: the index order alone costs close to one
-//                    plain scan.
+//                    of records.
 //   SelectionTestOnly  the selection test of SelectivePgDn alone, on one
 //                    record in memory.
 //   SelectivePgDn    PgDn with a selection that matches one record in
 //                    50,000, from a window whose last row is record 50,000:
-//                    it visits those same 950,000 records to find the next
-//                    19 matches. "of_plain" is its processor time over the
-//                    plain scan's, measured in the same run; goal: at most
-//                    1.5.
+//                    it visits those same 950,000 index entries to find the
+//                    next 19 matches. The window's fill from the top of the
+//                    index with this selection has already found which
+//                    records can pass (its walk meets far more misses than
+//                    it takes to make the pass), as it has when the user
+//                    presses PgDn after choosing the selection. Each round
+//                    follows a round of the plain scan, its yardstick.
+//                    Goal: at most 1.5 x the plain scan.
+//   SelectivePgDnMakingPass  the same PgDn when it has to make the pass
+//                    itself (the candidates forgotten before each round).
+//   SelectivePgDnWithoutPass the same PgDn reading every entry's record,
+//                    without the pass (the way it went before the pass).
+//
+// RANDOM: 117 bytes a record, an index on a 10-digit ZIP in random order
+// (added key by key in record order), so index order is random order on
+// disk.
+//
+//   RandomPlainScan  ReadRecord of all 1,000,000 records in file order: the
+//                    plain scan of this database.
+//   RandomIndexStepsOnly  every entry of the index stepped through, no
+//                    record read: the part of the walk the pass cannot save.
+//   MultipleSelectNothing  the fill after a Multiple Select whose two
+//                    conditions no record meets: it walks the whole index;
+//                    the selection's candidates are unknown at the start of
+//                    each round, as after a new Multiple Select. Each round
+//                    follows a round of the plain scan, its yardstick. Goal:
+//                    at most 3 x the plain scan.
+//   MultipleSelectNothingWithoutPass  the same fill reading every entry's
+//                    record.
+//   FirstScreenOften  the fill with a selection that one record in 4 passes;
+//                    fails when it made the pass. Each round follows a round
+//                    of the same fill without the pass, its yardstick:
+//                    "of_without_pass", goal 1.
+//
+// Every figure is the median of its rounds' processor times (at least 7
+// rounds each; "rounds" shows how many), and every ratio one of medians
+// measured in the same run; where a benchmark runs its own yardstick
+// between its rounds, "yardstick_ms" is that median.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +77,13 @@
 #include "console/console.h"
 #include "engine/create.h"
 #include "engine/engine.h"
+#include "engine/index.h"
 #include "engine/memfiles.h"
+#include "engine/pool.h"
 #include "platform/screen.h"
 #include "records/browse.h"
 #include "records/field_table.h"
+#include "selection/candidates.h"
 #include "selection/selection.h"
 #include "shell/state.h"
 
@@ -53,12 +91,82 @@ namespace {
 
 constexpr int kRecords = 1000000;
 constexpr int kMatchEvery = 50000;
-constexpr std::size_t kRecordLength = 61;  // flag + NAME 8 + STATE 2 + CITY 20 + NOTE 30
+constexpr int kRounds = 7;
+
+// One of the two databases: its fields, how its records are made and where
+// in a record its index key stands.
+struct Database {
+  const char* name;
+  std::vector<engine::NewField> fields;
+  std::size_t record_length;  // deletion flag included
+  std::string key_expression;
+  std::size_t key_offset;
+  std::int16_t key_length;
+  void (*fill)(int recno, std::string& record);  // the record's bytes after the flag
+};
+
+std::string NameOf(int recno) {
+  char name[16];
+  std::snprintf(name, sizeof name, "N%07d", recno);
+  return name;
+}
+
+void Put(std::string& record, std::size_t at, const std::string& text) { std::memcpy(record.data() + at, text.data(), text.size()); }
+
+// flag + NAME 8 + STATE 2 + CITY 20 + NOTE 30; every 50,000th lives in MA.
+void FillBench(int recno, std::string& record) {
+  Put(record, 1, NameOf(recno));
+  Put(record, 9, recno % kMatchEvery == 0 ? "MA" : "NY");
+  Put(record, 11, "SPRINGFIELD");
+}
+
+// A well-mixed number for record `recno` (the same in every run).
+std::uint64_t Mixed(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// flag + NAME 20 + STREET 30 + CITY 20 + STATE 2 + ZIP 10 + PHONE 14 +
+// NOTE 20; one record in 4 lives in MA, the ZIP codes are random.
+void FillRandom(int recno, std::string& record) {
+  Put(record, 1, NameOf(recno));
+  Put(record, 21, "MAIN STREET");
+  Put(record, 51, "SPRINGFIELD");
+  Put(record, 71, recno % 4 == 0 ? "MA" : "NY");
+  char zip[16];
+  std::snprintf(zip, sizeof zip, "%010llu", static_cast<unsigned long long>(Mixed(recno) % 10000000000ull));
+  Put(record, 73, zip);
+}
+
+const Database kBench = {"BENCH",
+                         {{"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}, {"CITY", 'C', 20, 0}, {"NOTE", 'C', 30, 0}},
+                         61,
+                         "NAME",
+                         1,
+                         8,
+                         FillBench};
+const Database kRandom = {"RANDOM",
+                          {{"NAME", 'C', 20, 0},
+                           {"STREET", 'C', 30, 0},
+                           {"CITY", 'C', 20, 0},
+                           {"STATE", 'C', 2, 0},
+                           {"ZIP", 'C', 10, 0},
+                           {"PHONE", 'C', 14, 0},
+                           {"NOTE", 'C', 20, 0}},
+                          117,
+                          "ZIP",
+                          73,
+                          10,
+                          FillRandom};
 
 struct Bench {
   std::filesystem::path folder;
   std::unique_ptr<engine::FolderFiles> files;
-  double plain_cpu_seconds = 0;
+  const Database* open = nullptr;
+  double plain_seconds = 0;         // median of PlainScan
+  double random_plain_seconds = 0;  // median of RandomPlainScan
 };
 
 Bench g_bench;
@@ -69,19 +177,36 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string NameOf(int recno) {
-  char name[16];
-  std::snprintf(name, sizeof name, "N%07d", recno);
-  return name;
-}
+// The processor time of each round of a benchmark, and their median.
+class Rounds {
+ public:
+  void Start() { start_ = CpuSeconds(); }
+  void Stop() { seconds_.push_back(CpuSeconds() - start_); }
+  double Median() {
+    if (seconds_.empty()) return 0;
+    std::sort(seconds_.begin(), seconds_.end());
+    const std::size_t n = seconds_.size();
+    return n % 2 == 1 ? seconds_[n / 2] : (seconds_[n / 2 - 1] + seconds_[n / 2]) / 2;
+  }
+  // Median, round count and the ratio to `yardstick` as counters.
+  double Report(benchmark::State& state, double yardstick, const char* ratio = "of_plain") {
+    const double median = Median();
+    state.counters["median_ms"] = median * 1e3;
+    state.counters["rounds"] = static_cast<double>(seconds_.size());
+    if (yardstick > 0) state.counters[ratio] = median / yardstick;
+    return median;
+  }
+
+ private:
+  double start_ = 0;
+  std::vector<double> seconds_;
+};
 
 // The data file written directly: header from CreateDataFile, then the
-// records; every 50,000th lives in MA.
-bool MakeDataFile() {
-  const std::vector<engine::NewField> fields = {
-      {"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}, {"CITY", 'C', 20, 0}, {"NOTE", 'C', 30, 0}};
-  if (engine::CreateDataFile("BENCH", fields) != 0) return false;
-  const std::string path = g_bench.files->Path("BENCH.DBF");
+// records.
+bool MakeDataFile(const Database& db) {
+  if (engine::CreateDataFile(db.name, db.fields) != 0) return false;
+  const std::string path = g_bench.files->Path(std::string(db.name) + ".DBF");
   std::FILE* out = std::fopen(path.c_str(), "r+b");
   if (out == nullptr) return false;
   unsigned char header[32];
@@ -94,38 +219,52 @@ bool MakeDataFile() {
   std::fseek(out, 0, SEEK_SET);
   std::fwrite(header, 1, sizeof header, out);
   std::fseek(out, header_length, SEEK_SET);
-  std::string record(kRecordLength, ' ');
+  std::string record(db.record_length, ' ');
   for (int i = 1; i <= kRecords; ++i) {
-    std::memcpy(record.data() + 1, NameOf(i).data(), 8);
-    std::memcpy(record.data() + 9, i % kMatchEvery == 0 ? "MA" : "NY", 2);
-    std::memcpy(record.data() + 11, "SPRINGFIELD", 11);
+    db.fill(i, record);
     std::fwrite(record.data(), 1, record.size(), out);
   }
   std::fputc(0x1A, out);
   return std::fclose(out) == 0;
 }
 
-bool MakeIndex() {
+// The index, one AddKey a record in record order.
+bool MakeIndex(const Database& db) {
   shell::ProgramState& s = shell::state;
   std::int16_t index_type = 3;
   std::int16_t unique = 0;
-  std::string expression = "NAME";
-  std::int16_t key_length = 8;
+  std::string expression = db.key_expression;
+  std::int16_t key_length = db.key_length;
   std::int16_t key_type = 0;
   const std::int16_t create = 6;
-  engine::OpenIndex(s.index_handle, s.status, "BENCH.NDX", index_type, unique, expression, key_length, key_type,
-                    create);
-  for (int i = 1; i <= kRecords && s.status == 0; ++i) engine::AddKey(s.index_handle, s.status, NameOf(i), i);
+  engine::OpenIndex(s.index_handle, s.status, std::string(db.name) + ".NDX", index_type, unique, expression,
+                    key_length, key_type, create);
+  std::string record(db.record_length, ' ');
+  for (int i = 1; i <= kRecords && s.status == 0; ++i) {
+    db.fill(i, record);
+    engine::AddKey(s.index_handle, s.status, record.substr(db.key_offset, static_cast<std::size_t>(db.key_length)), i);
+  }
   if (s.status != 0) return false;
   engine::CloseIndex(s.index_handle, s.status);
   return s.status == 0;
 }
 
-bool OpenDatabase() {
+void CloseDatabase() {
+  std::int16_t status = 0;
+  if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
+  if (shell::state.data_handle != 0) engine::CloseData(shell::state.data_handle, status, 0);
+  g_bench.open = nullptr;
+}
+
+// Opens `db` as the program's database (the other one closed first), with
+// no selection and the window filled from the top.
+bool Use(const Database& db) {
+  if (g_bench.open == &db) return true;
+  CloseDatabase();
   shell::ProgramState& s = shell::state;
   std::int16_t type = 0;
   const std::int16_t caching = 4;
-  engine::OpenData(s.data_handle, s.status, "BENCH.DBF", type, caching);
+  engine::OpenData(s.data_handle, s.status, std::string(db.name) + ".DBF", type, caching);
   if (s.status != 0) return false;
   std::int16_t memo = 0;
   engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,
@@ -136,11 +275,18 @@ bool OpenDatabase() {
   std::string expression;
   std::int16_t key_length = 0;
   std::int16_t key_type = 0;
-  engine::OpenIndex(s.index_handle, s.status, "BENCH.NDX", index_type, unique, expression, key_length, key_type,
-                    caching);
-  return s.status == 0 && records::BuildFieldTable();
+  engine::OpenIndex(s.index_handle, s.status, std::string(db.name) + ".NDX", index_type, unique, expression,
+                    key_length, key_type, caching);
+  if (s.status != 0 || !records::BuildFieldTable()) return false;
+  g_bench.open = &db;
+  selection::ResetSelection();
+  records::OpenBrowse();
+  return true;
 }
 
+// Both databases built with a pool large enough to hold their indexes (the
+// random one would take long through 64 KB), then the pool made again at
+// its default size for every measurement.
 bool Setup() {
   char pattern[] = "/tmp/ravel-browse-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return false;
@@ -150,13 +296,36 @@ bool Setup() {
   platform::ResetScreen();
   console::ResetConsole();
   shell::ResetState();
-  return MakeDataFile() && MakeIndex() && OpenDatabase();
+  ::setenv("DBPOOL", "65536", 1);
+  for (const Database* db : {&kBench, &kRandom}) {
+    if (!MakeDataFile(*db) || !MakeIndex(*db)) return false;
+  }
+  ::unsetenv("DBPOOL");
+  engine::pool::ResetPoolForTests();
+  engine::ResetIndexesForTests();
+  return Use(kBench);
 }
 
-void SelectOnePerFiftyThousand() {
+void Select(const char* expression) {
   std::string type;
-  engine::CompileExpression(shell::state.data_handle, shell::state.status, "MID$(STATE,1,2).EQ.\"MA\"",
-                            selection::state.code, type);
+  engine::CompileExpression(shell::state.data_handle, shell::state.status, expression, selection::state.code, type);
+  if (shell::state.status != 0 || type != "L") std::fprintf(stderr, "browse_bench: %s does not compile\n", expression);
+}
+
+constexpr const char* kOnePerFiftyThousand = "MID$(STATE,1,2).EQ.\"MA\"";
+// Two conditions as Multiple Select joins them; no record is in Boston.
+constexpr const char* kNothing = "MID$(STATE,1,2).EQ.\"MA\".AND.MID$(CITY,1,6).EQ.\"BOSTON\"";
+constexpr const char* kOneInFour = "MID$(STATE,1,2).EQ.\"MA\"";
+
+// Whether a walk may make the pass: never sets a limit no walk reaches.
+void AllowPass(bool allowed) {
+  selection::ForgetCandidates();
+  selection::state.candidates.misses_before_pass = allowed ? 0 : std::numeric_limits<std::uint64_t>::max();
+}
+
+void StartAtTop() {
+  selection::state.start_key.clear();
+  selection::state.start_recno = 0;
 }
 
 // A window whose last row is record 50,000 (the first match).
@@ -165,7 +334,7 @@ void WindowEndingAtFirstMatch() {
     records::BrowseRow& r = records::browse.rows[static_cast<std::size_t>(row)];
     r.recno = row;
     r.key = NameOf(row);
-    r.text.assign(kRecordLength, ' ');
+    r.text.assign(kBench.record_length, ' ');
   }
   records::BrowseRow& last = records::browse.rows[records::kBrowseRows];
   last.recno = kMatchEvery;
@@ -174,6 +343,7 @@ void WindowEndingAtFirstMatch() {
 }
 
 void FillNoSelection(benchmark::State& state) {
+  Use(kBench);
   selection::state.code.clear();
   for (auto _ : state) {
     selection::FillBrowse();
@@ -182,19 +352,25 @@ void FillNoSelection(benchmark::State& state) {
   if (records::browse.filled != records::kBrowseRows) state.SkipWithError("the window was not filled");
 }
 
-void PlainScan(benchmark::State& state) {
+// ReadRecord of records first..last in file order.
+void ScanRecords(double first, double last) {
   std::string record;
   std::int16_t status = 0;
-  double total = 0;
-  for (auto _ : state) {
-    const double start = CpuSeconds();
-    for (double recno = kMatchEvery + 1; recno <= kRecords; ++recno) {
-      engine::ReadRecord(shell::state.data_handle, status, recno, record);
-      benchmark::DoNotOptimize(record.data());
-    }
-    total += CpuSeconds() - start;
+  for (double recno = first; recno <= last; ++recno) {
+    engine::ReadRecord(shell::state.data_handle, status, recno, record);
+    benchmark::DoNotOptimize(record.data());
   }
-  g_bench.plain_cpu_seconds = total / static_cast<double>(state.iterations());
+}
+
+void PlainScan(benchmark::State& state) {
+  Use(kBench);
+  Rounds rounds;
+  for (auto _ : state) {
+    rounds.Start();
+    ScanRecords(kMatchEvery + 1, kRecords);
+    rounds.Stop();
+  }
+  g_bench.plain_seconds = rounds.Report(state, 0);
 }
 
 // The floor under PlainScan: the same records' bytes read straight from the
@@ -211,13 +387,14 @@ void RawFileScan(benchmark::State& state) {
   if (std::fread(header, 1, sizeof header, in) != sizeof header) state.SkipWithError("short header");
   const long header_length = header[8] | header[9] << 8;
   const int fd = ::fileno(in);
-  std::vector<char> chunk(16384 + kRecordLength);
-  std::string record(kRecordLength, ' ');
-  double total = 0;
+  const std::size_t length = kBench.record_length;
+  std::vector<char> chunk(16384 + length);
+  std::string record(length, ' ');
+  Rounds rounds;
   for (auto _ : state) {
-    const double start = CpuSeconds();
-    const off_t first = header_length + static_cast<off_t>(kMatchEvery) * static_cast<off_t>(kRecordLength);
-    const off_t end = header_length + static_cast<off_t>(kRecords) * static_cast<off_t>(kRecordLength);
+    rounds.Start();
+    const off_t first = header_length + static_cast<off_t>(kMatchEvery) * static_cast<off_t>(length);
+    const off_t end = header_length + static_cast<off_t>(kRecords) * static_cast<off_t>(length);
     std::size_t held = 0;
     for (off_t at = first; at < end;) {
       const ssize_t got = ::pread(fd, chunk.data() + held, 16384, at);
@@ -225,116 +402,232 @@ void RawFileScan(benchmark::State& state) {
       at += got;
       held += static_cast<std::size_t>(got);
       std::size_t used = 0;
-      for (; used + kRecordLength <= held; used += kRecordLength) {
-        std::memcpy(record.data(), chunk.data() + used, kRecordLength);
+      for (; used + length <= held; used += length) {
+        std::memcpy(record.data(), chunk.data() + used, length);
         benchmark::DoNotOptimize(record.data());
       }
       std::memmove(chunk.data(), chunk.data() + used, held - used);
       held -= used;
     }
-    total += CpuSeconds() - start;
+    rounds.Stop();
   }
   std::fclose(in);
-  const double per_run = total / static_cast<double>(state.iterations());
-  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  rounds.Report(state, g_bench.plain_seconds);
+}
+
+// Steps through the index from record 50,000's entry to the end, reading
+// each entry's record when `read` is on.
+void WalkIndex(bool read) {
+  std::string record;
+  std::string key = NameOf(kMatchEvery);
+  double recno = 0;
+  std::int16_t status = 0;
+  engine::SeekIndex(shell::state.index_handle, status, key, recno, 0);
+  while (status == 0) {
+    engine::SeekIndex(shell::state.index_handle, status, key, recno, 1);
+    if (status != 0 || !read) continue;
+    engine::ReadRecord(shell::state.data_handle, status, recno, record);
+    benchmark::DoNotOptimize(record.data());
+  }
 }
 
 void IndexOrderScan(benchmark::State& state) {
-  std::string record;
-  double total = 0;
+  Use(kBench);
+  Rounds rounds;
   for (auto _ : state) {
-    const double start = CpuSeconds();
-    std::string key = NameOf(kMatchEvery);
-    double recno = 0;
-    std::int16_t status = 0;
-    engine::SeekIndex(shell::state.index_handle, status, key, recno, 0);
-    while (status == 0) {
-      engine::SeekIndex(shell::state.index_handle, status, key, recno, 1);
-      if (status != 0) break;
-      engine::ReadRecord(shell::state.data_handle, status, recno, record);
-      benchmark::DoNotOptimize(record.data());
-    }
-    total += CpuSeconds() - start;
+    rounds.Start();
+    WalkIndex(true);
+    rounds.Stop();
   }
-  const double per_run = total / static_cast<double>(state.iterations());
-  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  rounds.Report(state, g_bench.plain_seconds);
 }
 
-// The index steps of IndexOrderScan alone, without reading the records.
 void IndexStepsOnly(benchmark::State& state) {
-  double total = 0;
+  Use(kBench);
+  Rounds rounds;
   for (auto _ : state) {
-    const double start = CpuSeconds();
-    std::string key = NameOf(kMatchEvery);
-    double recno = 0;
-    std::int16_t status = 0;
-    engine::SeekIndex(shell::state.index_handle, status, key, recno, 0);
-    while (status == 0) {
-      engine::SeekIndex(shell::state.index_handle, status, key, recno, 1);
-      benchmark::DoNotOptimize(recno);
-    }
-    total += CpuSeconds() - start;
+    rounds.Start();
+    WalkIndex(false);
+    rounds.Stop();
   }
-  const double per_run = total / static_cast<double>(state.iterations());
-  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  rounds.Report(state, g_bench.plain_seconds);
 }
 
-// The selection test of SelectivePgDn alone, over the records in memory.
+// The selection test of SelectivePgDn alone, over one record in memory.
 void SelectionTestOnly(benchmark::State& state) {
-  SelectOnePerFiftyThousand();
-  std::string record(kRecordLength, ' ');
+  Use(kBench);
+  Select(kOnePerFiftyThousand);
+  std::string record(kBench.record_length, ' ');
   std::memcpy(record.data() + 9, "NY", 2);
-  double total = 0;
   int passed = 0;
+  Rounds rounds;
   for (auto _ : state) {
-    const double start = CpuSeconds();
+    rounds.Start();
     for (double recno = kMatchEvery + 1; recno <= kRecords; ++recno) passed += selection::PassesSelection(record, recno);
-    total += CpuSeconds() - start;
+    rounds.Stop();
   }
   benchmark::DoNotOptimize(passed);
-  const double per_run = total / static_cast<double>(state.iterations());
-  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  rounds.Report(state, g_bench.plain_seconds);
   selection::state.code.clear();
 }
 
-void SelectivePgDn(benchmark::State& state) {
-  SelectOnePerFiftyThousand();
-  double total = 0;
+// Rounds of `work`, each after a round of `yardstick` and then `prepare`
+// (neither timed by the framework): the two timed parts see the machine in
+// the same state, which a shared computer changes from one second to the
+// next. Reports the work's median, the yardstick's median and their ratio
+// as `ratio`.
+template <typename Yardstick, typename Prepare, typename Work>
+void Interleaved(benchmark::State& state, Yardstick yardstick, Prepare prepare, Work work,
+                 const char* ratio = "of_plain") {
+  Rounds base;
+  Rounds rounds;
   for (auto _ : state) {
     state.PauseTiming();
-    WindowEndingAtFirstMatch();
+    base.Start();
+    yardstick();
+    base.Stop();
+    prepare();
     state.ResumeTiming();
-    const double start = CpuSeconds();
-    records::PageDown();
-    total += CpuSeconds() - start;
+    rounds.Start();
+    work();
+    rounds.Stop();
   }
+  const double yardstick_seconds = base.Median();
+  state.counters["yardstick_ms"] = yardstick_seconds * 1e3;
+  rounds.Report(state, yardstick_seconds, ratio);
+}
+
+enum class Pass { kMadeByTheFill, kMadeByThePgDn, kNone };
+
+// PgDn from a window ending at record 50,000, each round after a plain scan
+// of the records it visits.
+void PgDnWith(benchmark::State& state, Pass pass) {
+  Use(kBench);
+  Select(kOnePerFiftyThousand);
+  AllowPass(pass != Pass::kNone);
+  if (pass == Pass::kMadeByTheFill) {
+    StartAtTop();
+    selection::FillBrowse();
+    if (!selection::state.candidates.made) state.SkipWithError("the fill made no pass");
+  }
+  Interleaved(
+      state, [] { ScanRecords(kMatchEvery + 1, kRecords); },
+      [&] {
+        if (pass == Pass::kMadeByThePgDn) selection::ForgetCandidates();
+        WindowEndingAtFirstMatch();
+      },
+      [] { records::PageDown(); });
   if (records::browse.rows[records::kBrowseRows].recno != kRecords) state.SkipWithError("PgDn missed the matches");
-  const double per_run = total / static_cast<double>(state.iterations());
-  if (g_bench.plain_cpu_seconds > 0) state.counters["of_plain"] = per_run / g_bench.plain_cpu_seconds;
+  AllowPass(true);
+  selection::state.code.clear();
+}
+
+void SelectivePgDn(benchmark::State& state) { PgDnWith(state, Pass::kMadeByTheFill); }
+void SelectivePgDnMakingPass(benchmark::State& state) { PgDnWith(state, Pass::kMadeByThePgDn); }
+void SelectivePgDnWithoutPass(benchmark::State& state) { PgDnWith(state, Pass::kNone); }
+
+void RandomPlainScan(benchmark::State& state) {
+  Use(kRandom);
+  Rounds rounds;
+  for (auto _ : state) {
+    rounds.Start();
+    ScanRecords(1, kRecords);
+    rounds.Stop();
+  }
+  g_bench.random_plain_seconds = rounds.Report(state, 0);
+}
+
+// Every entry of the random index, stepped through from the first: what a
+// walk through the whole index costs before any record is read.
+void RandomIndexStepsOnly(benchmark::State& state) {
+  Use(kRandom);
+  Rounds rounds;
+  for (auto _ : state) {
+    rounds.Start();
+    std::string key;
+    double recno = 0;
+    std::int16_t status = 0;
+    for (engine::SeekIndex(shell::state.index_handle, status, key, recno, -2); status == 0;
+         engine::SeekIndex(shell::state.index_handle, status, key, recno, 1)) {
+      benchmark::DoNotOptimize(recno);
+    }
+    rounds.Stop();
+  }
+  rounds.Report(state, g_bench.random_plain_seconds);
+}
+
+// The fill from the top of the index with the selection in force, the
+// candidates unknown at its start, as after a new Multiple Select.
+void FreshFill(bool pass_allowed) {
+  AllowPass(pass_allowed);
+  StartAtTop();
+  selection::FillBrowse();
+}
+
+// The fill after a Multiple Select no record meets, each round after a plain
+// scan of the whole file.
+void NothingFill(benchmark::State& state, bool pass_allowed) {
+  Use(kRandom);
+  Select(kNothing);
+  bool made = false;
+  Interleaved(
+      state, [] { ScanRecords(1, kRecords); }, [] {},
+      [&] {
+        FreshFill(pass_allowed);
+        made = made || selection::state.candidates.made;
+      });
+  if (records::browse.filled != 0 || made != pass_allowed) state.SkipWithError("the fill found records, or the pass was not as wanted");
+  AllowPass(true);
+  selection::state.code.clear();
+}
+
+void MultipleSelectNothing(benchmark::State& state) { NothingFill(state, true); }
+void MultipleSelectNothingWithoutPass(benchmark::State& state) { NothingFill(state, false); }
+
+// The first screen of a selection one record in 4 passes, each round after
+// the same fill without the pass.
+void FirstScreenOften(benchmark::State& state) {
+  Use(kRandom);
+  Select(kOneInFour);
+  bool made = false;
+  Interleaved(
+      state, [] { FreshFill(false); }, [] {},
+      [&] {
+        FreshFill(true);
+        made = made || selection::state.candidates.made;
+      },
+      "of_without_pass");
+  if (records::browse.filled != records::kBrowseRows || made) state.SkipWithError("the first screen made the pass");
+  AllowPass(true);
   selection::state.code.clear();
 }
 
 BENCHMARK(FillNoSelection)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawFileScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(IndexOrderScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(IndexStepsOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(SelectionTestOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(SelectivePgDn)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(RawFileScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(IndexOrderScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(IndexStepsOnly)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(SelectionTestOnly)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(SelectivePgDn)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(SelectivePgDnMakingPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(SelectivePgDnWithoutPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(RandomPlainScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(RandomIndexStepsOnly)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(MultipleSelectNothing)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(MultipleSelectNothingWithoutPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(FirstScreenOften)->Unit(benchmark::kMicrosecond)->Iterations(101);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!Setup()) {
-    std::fprintf(stderr, "browse_bench: could not build the database\n");
+    std::fprintf(stderr, "browse_bench: could not build the databases\n");
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::int16_t status = 0;
-  engine::CloseIndex(shell::state.index_handle, status);
-  engine::CloseData(shell::state.data_handle, status, 0);
+  CloseDatabase();
   engine::SetFiles(nullptr);
   std::filesystem::remove_all(g_bench.folder);
   return 0;

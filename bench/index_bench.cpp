@@ -4,6 +4,7 @@
 // with a pool large enough to hold the tree. Each figure is printed next to
 // its floor measured in the same run: a plain in-memory sort of the same
 // keys for the build, a binary search in the sorted keys for the seeks.
+// The seeks and their floor are medians of 7 rounds.
 // The number of file reads and writes the build made is printed too: with
 // the default pool most nodes on a key's way are not cached, and these
 // system calls, not the engine's own work, take most of the build's time.
@@ -38,6 +39,21 @@ using Key = std::array<char, 10>;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr int kRounds = 7;
+
+// The median time of `rounds` runs of `body`.
+template <typename Body>
+double MedianSeconds(int rounds, Body body) {
+  std::vector<double> seconds;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    body();
+    seconds.push_back(SecondsSince(start));
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
 }
 
 std::vector<Key> RandomKeys(std::size_t count) {
@@ -168,13 +184,13 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
   f.step = SecondsSince(start);
   if (seen != keys.size()) Fail("stepping", static_cast<std::int16_t>(-1));
 
-  start = Clock::now();
-  for (std::size_t p : probes) {
-    key = Text(keys[p]);
-    engine::SeekIndex(h, status, key, recno, 0);
-    if (status != 0) Fail("SeekIndex", status);
-  }
-  f.seek = SecondsSince(start);
+  f.seek = MedianSeconds(kRounds, [&] {
+    for (std::size_t p : probes) {
+      key = Text(keys[p]);
+      engine::SeekIndex(h, status, key, recno, 0);
+      if (status != 0) Fail("SeekIndex", status);
+    }
+  });
   engine::CloseIndex(h, status);
   return f;
 }
@@ -205,14 +221,26 @@ int main(int argc, char** argv) {
   std::sort(texts.begin(), texts.end());
   const double stringSort = SecondsSince(start);
 
-  start = Clock::now();
+  // The seeks' floor: binary searches in the sorted keys. The 100,000
+  // probes alone take only milliseconds, too short a time to measure
+  // steadily, so each round searches kFloorProbes times as many other
+  // random keys (never the same probe twice in a round); the floor is the
+  // median round's time divided by that factor.
+  constexpr std::size_t kFloorProbes = 20;
+  std::vector<std::size_t> floorProbes(seeks * kFloorProbes);
+  for (std::size_t& p : floorProbes) p = random() % count;
   std::size_t found = 0;
-  for (std::size_t p : probes) found += std::binary_search(sorted.begin(), sorted.end(), keys[p]) ? 1 : 0;
-  const double search = SecondsSince(start);
-  if (found != seeks) return 1;
+  const double search = MedianSeconds(kRounds, [&] {
+                          for (std::size_t p : floorProbes) {
+                            found += std::binary_search(sorted.begin(), sorted.end(), keys[p]) ? 1 : 0;
+                          }
+                        }) /
+                        kFloorProbes;
+  if (found != floorProbes.size() * kRounds) return 1;
 
   std::printf("%zu keys of 10 bytes, %zu exact seeks\n", count, seeks);
-  std::printf("floor: sort %.3f s (as strings %.3f s), binary search %.4f s\n", sort, stringSort, search);
+  std::printf("floor: sort %.3f s (as strings %.3f s), binary search %.4f s a %zu probes (median of %d rounds of %zu)\n",
+              sort, stringSort, search, seeks, kRounds, floorProbes.size());
   const std::string only = argc > 3 ? argv[3] : "";
   if (only != "large") {
     ::unsetenv("DBPOOL");

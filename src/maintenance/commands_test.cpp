@@ -3,6 +3,7 @@
 // re-open on the new files, and the selection kept across a purge.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,28 @@ TEST_F(CommandsTest, PurgeKeepsTheSelectionForTheReopenedBrowse) {
   EXPECT_EQ(Records(), (std::vector<std::string>{" SMITH   MA", " ADAMS   NY", " BAKER   CA", " CLARK   MA"}));
   EXPECT_EQ(ReadIndex().entries,
             (std::vector<Entry>{{"ADAMS   ", 2}, {"BAKER   ", 3}, {"CLARK   ", 4}, {"SMITH   ", 1}}));
+}
+
+TEST_F(CommandsTest, PurgeUnderASelectionWhoseCandidatesWereFoundShowsTheRecordsAtTheirNewNumbers) {
+  // 100 deleted records, then 1,200 of which four live in MA: the fills
+  // before and after the purge meet enough misses to read the whole file
+  // once for the selection's candidates, and the purge moves every kept
+  // record down by 100.
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 1300; ++r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%04d   ", r);
+    rows.push_back((r <= 100 ? "*" : " ") + std::string(name, 8) + (r > 1100 && r % 50 == 0 ? "MA" : "NY"));
+  }
+  MakeDatabase(kFields, rows, "NAME");
+  Keys({keys::kF1, keys::kRight, keys::kDown, keys::kEnter, keys::kDown, keys::kEnter, "M", "A", keys::kEnter});
+  OpenOptions();
+  Keys({keys::kDown, keys::kEnter, keys::kF10});
+  EXPECT_EQ(shell::RunProgram("CUST"), 0);
+  EXPECT_TRUE(selection::state.candidates.made);
+  EXPECT_EQ(Browse(backend.at_key.back(), 5),
+            (std::vector<std::string>{"N1150   ", "N1200   ", "N1250   ", "N1300   ", "        "}));
+  EXPECT_EQ(Records().size(), 1200u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/record_form.h"
+#include "selection/candidates.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -308,6 +309,7 @@ std::int16_t SaveNew() {
   }
   double recno = 0;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
+  selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
   if (KeyKept()) {
     if (!ComputeKey(buffer, recno, key)) return shell::state.status;
@@ -336,6 +338,7 @@ std::int16_t SaveModified() {
   }
   double recno = row.recno;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
   if (keyed && key != row.key) {
     engine::DeleteKey(shell::state.index_handle, shell::state.status, row.key, row.recno);
@@ -370,6 +373,7 @@ bool ToggleDeletion() {
   record.buffer[0] = record.buffer[0] == '*' ? ' ' : '*';
   double recno = row.recno;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) {
     record.buffer = row.text;
     shell::ShowError(shell::state.status);

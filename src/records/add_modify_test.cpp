@@ -47,15 +47,6 @@ class AddModifyTest : public DatabaseTest {
     HighlightRow();
   }
 
-  // A fresh fixture without the files of the case before, for tables of
-  // cases that each open the database.
-  void StartOver() {
-    TearDown();
-    files.Remove("TEST.DBF");
-    files.Remove("TEST.NDX");
-    SetUp();
-  }
-
   static bool IsBlankRecord() { return record.buffer.find_first_not_of(' ') == std::string::npos; }
 
   static std::vector<std::string> IndexKeys() {

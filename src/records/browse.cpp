@@ -72,16 +72,17 @@ void ShowDeletedMark() {
 // record in direction `op` that passes the selection; false at the end of
 // the index, or on a read failure (the error line shows it).
 bool StepToSelected(std::string& key, double& recno, std::string& record, std::int16_t op) {
+  selection::MatchSelection();
   while (true) {
     std::int16_t status = 0;
     engine::SeekIndex(shell::state.index_handle, status, key, recno, op);
     if (status != 0) return false;
-    engine::ReadRecord(shell::state.data_handle, status, recno, record);
+    const bool passes = selection::ReadIfSelected(recno, record, status);
     if (status != 0) {
       shell::ShowError(status);
       return false;
     }
-    if (selection::PassesSelection(record, recno)) return true;
+    if (passes) return true;
   }
 }
 
@@ -273,6 +274,8 @@ void BrowseKey(int code) {
 }
 
 void OpenBrowse() {
+  // The database was opened anew (also after Purge): records may have moved.
+  selection::ForgetCandidates();
   selection::state.start_key.clear();
   selection::state.start_recno = 0;
   selection::FillBrowse();

@@ -183,8 +183,9 @@ void FillBrowse() {
   }
   records::BrowseState& browse = records::browse;
   std::string record;
+  MatchSelection();
   while (browse.filled < records::kBrowseRows) {
-    engine::ReadRecord(shell::state.data_handle, shell::state.status, recno, record);
+    const bool passes = ReadIfSelected(recno, record, shell::state.status);
     if (shell::state.status == kRecordBeyondEnd) {
       ShowRecordBeyondEnd();
       break;
@@ -193,7 +194,7 @@ void FillBrowse() {
       if (browse.filled == 0) return;
       break;
     }
-    if (PassesSelection(record, recno)) {
+    if (passes) {
       records::BrowseRow& row = browse.rows[++browse.filled];
       row.text = record;
       row.recno = recno;

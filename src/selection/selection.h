@@ -2,12 +2,14 @@
 // and the multi-record print commands visit. A selection is one logical
 // expression of the engine's expression language, compiled once and
 // evaluated for each record as the records are visited in index order; an
-// empty compiled selection lets every record pass. No list of record
-// numbers is ever kept.
+// empty compiled selection lets every record pass. The browse window's walks
+// may also learn which records can pass at all (candidates.h), to skip the
+// others unread.
 //
 // State owned here (one instance, emptied by ResetSelection at start-up):
 // the selection expression and its compiled code, the cancel flag, the
-// browse start point, and the multiple-criteria dialogue's pending chain.
+// browse start point, the multiple-criteria dialogue's pending chain, and
+// the selection's candidates.
 //
 // The selection walk, used by every command that visits the selected
 // records (reports, column listing, labels, letters):
@@ -32,6 +34,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "selection/candidates.h"
 
 namespace selection {
 
@@ -66,6 +70,10 @@ struct SelectionState {
   // The selection test's result text, kept between records so that a walk
   // through many records builds no new string for each.
   std::string test_result;
+
+  // The records that can pass the selection, once a walk has looked for
+  // them (candidates.h).
+  Candidates candidates;
 };
 
 extern SelectionState state;

@@ -32,13 +32,6 @@ const std::vector<std::string> kPeople = {
 
 class SelectionTest : public DatabaseTest {
  protected:
-  void Select(const std::string& expression) {
-    std::string type;
-    engine::CompileExpression(shell::state.data_handle, shell::state.status, expression, state.code, type);
-    ASSERT_EQ(shell::state.status, 0);
-    ASSERT_EQ(type, "L");
-  }
-
   std::vector<double> Walked() {
     std::vector<double> visited;
     EXPECT_TRUE(RunWalk([&](const Walk& walk) {

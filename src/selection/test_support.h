@@ -100,6 +100,15 @@ class DatabaseTest : public ::testing::Test {
     platform::SetBackend(nullptr);
   }
 
+  // A fresh fixture without the files of the case before, for tables of
+  // cases that each open the database.
+  void StartOver() {
+    TearDown();
+    files.Remove("TEST.DBF");
+    files.Remove("TEST.NDX");
+    SetUp();
+  }
+
   void CloseFiles() {
     std::int16_t status = 0;
     if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
@@ -177,6 +186,15 @@ class DatabaseTest : public ::testing::Test {
       engine::AddKey(s.index_handle, s.status, value, recno);
       ASSERT_EQ(s.status, 0);
     }
+  }
+
+  // Compiles `expression` (a logical one) as the selection in force.
+  static void Select(const std::string& expression) {
+    std::string type;
+    engine::CompileExpression(shell::state.data_handle, shell::state.status, expression, selection::state.code,
+                              type);
+    ASSERT_EQ(shell::state.status, 0);
+    ASSERT_EQ(type, "L");
   }
 
   // Every index entry in index order.
