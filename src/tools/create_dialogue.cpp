@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "tools/field_list.h"
 #include "tools/new_database.h"
@@ -133,7 +134,13 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
   return true;
 }
 
-const char* UsageText() { return kUsage; }
+std::string UsageText(std::string_view program) {
+  // The text is written for the program's name in the build, create.
+  constexpr std::string_view kBuildName = "create";
+  std::string text = kUsage;
+  text.replace(text.find(kBuildName), kBuildName.size(), program);
+  return text;
+}
 
 int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out) {
   KeyShape shape;
