@@ -36,14 +36,6 @@ std::vector<std::string> BuiltInLabel(std::vector<std::string> values) {
 // blank record of an empty file.
 bool HoldsNoRecord(const std::string& record) { return record.find_first_not_of(' ') == std::string::npos; }
 
-// Whether the highlighted browse row shows a record: after a selection that
-// matched nothing the buffer still holds the record highlighted before.
-bool CursorRowHoldsRecord() {
-  const int cursor = records::browse.cursor;
-  if (cursor < 1 || cursor > records::kBrowseRows) return false;
-  return records::browse.rows[static_cast<std::size_t>(cursor)].recno >= 1;
-}
-
 }  // namespace
 
 bool BuildLabel(const std::string& record, std::vector<std::string>& lines) {
@@ -93,10 +85,9 @@ void PrintMailingList() {
 }
 
 void PrintMailingLabel() {
-  if (CursorRowHoldsRecord()) {
-    StartJob(shell::Command::kMailingLabel);
-    if (records::LoadValues()) PrintLabel(records::record.buffer);
-  }
+  if (!records::RequireCurrentRecord()) return;
+  StartJob(shell::Command::kMailingLabel);
+  if (records::LoadValues()) PrintLabel(records::record.buffer);
   EndPrintJob();
 }
 

@@ -34,8 +34,8 @@ void PrintLabel(const std::string& record);
 void PrintMailingList();
 
 // Print > Mailing Label...: loads the current record's values and prints
-// its label, with no printer check besides the label's own. Nothing when
-// the highlighted browse row shows no record.
+// its label, with no printer check besides the label's own. On an empty
+// browse window only a beep: no printer check, nothing printed.
 void PrintMailingLabel();
 
 }  // namespace printing

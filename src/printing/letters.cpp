@@ -12,6 +12,7 @@
 #include "printing/merge.h"
 #include "printing/printer_job.h"
 #include "printing/text_file.h"
+#include "records/browse.h"
 #include "records/field_table.h"
 #include "selection/selection.h"
 #include "shell/prompt.h"
@@ -150,6 +151,7 @@ void PrintLettersSelected() {
 }
 
 void PrintLetterCurrent() {
+  if (!records::RequireCurrentRecord()) return;
   if (StartJob(shell::Command::kLetterCurrent) && records::LoadValues()) {
     bool aborted = false;
     PrintLetter(records::record.buffer, aborted);

@@ -25,7 +25,8 @@ void PrintLetter(const std::string& record, bool& aborted);
 void PrintLettersSelected();
 
 // Letters > Letter Current Record: checks the printer, loads the current
-// record's values and prints its letter (checking the printer again).
+// record's values and prints its letter (checking the printer again). On
+// an empty browse window only a beep: no printer check, nothing printed.
 void PrintLetterCurrent();
 
 // Letters > Current Letter <...>: lists the *.LTR files with "<NONE>" after

@@ -8,6 +8,7 @@
 #include "printing/merge.h"
 #include "printing/printer_job.h"
 #include "printing/today.h"
+#include "records/browse.h"
 #include "records/field_table.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -62,6 +63,7 @@ bool PrintField(int number, int width) {
 }  // namespace
 
 void PrintRecord() {
+  if (!records::RequireCurrentRecord()) return;
   if (StartJob(shell::Command::kPrintRecord)) {
     const int width = TheChannel().width;
     PrintHeading(width);

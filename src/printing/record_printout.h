@@ -8,6 +8,7 @@ namespace printing {
 // it is not ready), then prints the current record buffer. A failing
 // GetField shows the error line and ends the printout without its closing
 // rule. The record buffer, selection and browse window are left as they are.
+// On an empty browse window only a beep: no printer check, nothing printed.
 void PrintRecord();
 
 }  // namespace printing

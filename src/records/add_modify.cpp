@@ -368,8 +368,8 @@ void ModifyRecord() {
 }
 
 bool ToggleDeletion() {
+  if (!CursorOnRecord() || record.buffer.empty()) return false;
   BrowseRow& row = CurrentRow();
-  if (row.recno == 0 || record.buffer.empty()) return false;
   record.buffer[0] = record.buffer[0] == '*' ? ' ' : '*';
   double recno = row.recno;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);

@@ -222,6 +222,12 @@ void UnhighlightRow() {
 
 bool CursorOnRecord() { return CursorRow().recno != 0; }
 
+bool RequireCurrentRecord() {
+  if (CursorOnRecord()) return true;
+  console::Beep();
+  return false;
+}
+
 void CursorDown() {
   if (browse.cursor < kBrowseRows) {
     if (browse.rows[static_cast<std::size_t>(browse.cursor) + 1].recno != 0) {

@@ -75,8 +75,14 @@ void HighlightRow();
 // Shows the cursor row in light grey on blue again and clears "DELETED".
 void UnhighlightRow();
 // Whether the cursor row holds a record: an empty window (an empty file, a
-// selection that matched nothing) has no current record to show.
+// selection that matched nothing) has no current record, though the record
+// buffer may still hold the record highlighted before.
 bool CursorOnRecord();
+// The check made first by the commands that show or print the current
+// record (Enter, Display Record, Print Record, Mailing Label..., Letter
+// Current Record): true when the cursor row holds a record; otherwise it
+// beeps and the command does nothing more.
+bool RequireCurrentRecord();
 
 // The main screen's browse keys by key code: Up 72, Down 80, PgUp 73,
 // PgDn 81 move the cursor or scroll through the selection; Left 75 and

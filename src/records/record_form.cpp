@@ -275,12 +275,7 @@ void DisplayView() {
 }
 
 void DisplayRecord() {
-  // The record buffer may still hold a record that has left the window.
-  if (!CursorOnRecord()) {
-    console::Beep();
-    return;
-  }
-  if (LoadValues()) DisplayView();
+  if (RequireCurrentRecord() && LoadValues()) DisplayView();
 }
 
 }  // namespace records

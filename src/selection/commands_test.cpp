@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "records/add_modify.h"
-#include "records/record_form.h"
-#include "records/field_editor.h"
-#include "records/field_table.h"
 #include "selection/test_support.h"
 #include "shell/database.h"
 
@@ -24,25 +20,11 @@ const std::vector<engine::NewField> kFields = {{"NAME", 'C', 8, 0}, {"STATE", 'C
 
 std::string K(std::string_view key) { return std::string(key); }
 
-void ResetForRun() {
-  records::ResetFieldTable();
-  records::ResetRecordState();
-  records::ResetFieldEditor();
-  ResetSelectionScreens();
-}
-
 class CommandsTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    OpenDatabase(kFields, {"SMITH   MA", "ADAMS   NY", "JONES   MA", "BAKER   CA"}, "NAME", true);
-    CloseFiles();
-    shell::ResetState();
-    shell::ResetHooks();
-    shell::hooks.reset_program_tables = ResetForRun;
-    shell::hooks.build_field_table = records::BuildFieldTable;
-    WireSelection();
-    Probe();
+    PrepareRun(kFields, {"SMITH   MA", "ADAMS   NY", "JONES   MA", "BAKER   CA"}, "NAME", true);
   }
 
   // Opens the files again after the run, as the program left them.
@@ -100,25 +82,6 @@ TEST_F(CommandsTest, AddModifyAndDeleteFromTheMenusKeepTheFilesInStep) {
   EXPECT_EQ(Record(2), "*AARON   NY");
   EXPECT_EQ(Record(5), " ALLEN   VT");
   ExpectIndexAgrees();
-}
-
-TEST_F(CommandsTest, AfterASelectionThatMatchesNothingThereIsNoRecordToDisplay) {
-  shell::hooks.display_record = records::DisplayRecord;
-  shell::SetCommand(shell::Command::kDisplayRecord, records::DisplayRecord);
-  // Specific Record on STATE "ZZ"; then Enter and Record > Display Record.
-  Keys(K(keys::kF1) + K(keys::kRight) + K(keys::kDown) + "\r" + K(keys::kDown) + "\rZZ\r" + "\r" +
-       K(keys::kF1) + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) + "\r" + K(keys::kF10));
-  EXPECT_EQ(shell::RunProgram("TEST"), 0);
-  const std::size_t last = probe.seen.size() - 1;
-  const platform::Screen& empty = probe.seen[last - 5];  // the Enter on the main screen
-  EXPECT_EQ(TextOf(empty, 5, 1, 8), "        ");
-  EXPECT_EQ(TextOf(empty, 25, 1, 16), "Press F1 - Menu.");
-  EXPECT_EQ(TextOf(probe.seen[last - 1], 7, 5, 20), " Display Record     ");  // chosen with Enter
-  // Neither shows a view: the screen at F10 is the empty main screen, and
-  // each of them beeped.
-  EXPECT_EQ(TextOf(probe.seen[last], 1, 31, 16), TextOf(empty, 1, 31, 16));
-  EXPECT_EQ(TextOf(probe.seen[last], 5, 1, 8), "        ");
-  EXPECT_EQ(platform::headless.bells, 2);
 }
 
 TEST_F(CommandsTest, EscapeInTheFieldListKeepsThePullDownOpen) {

@@ -258,6 +258,32 @@ class DatabaseTest : public ::testing::Test {
   }
 
   void Probe() { platform::SetBackend(&probe); }
+
+  // The record screens' and the selection's run state back to their start,
+  // as the program's start-up does.
+  static void ResetForRun() {
+    records::ResetFieldTable();
+    records::ResetRecordState();
+    records::ResetFieldEditor();
+    ResetSelectionScreens();
+  }
+
+  // Creates the database as OpenDatabase does and closes it again, for
+  // whole runs of the program over it (shell::RunProgram("TEST")): start-up
+  // resets the run state, the open procedure builds the field table and
+  // fills the browse window, and the Select menu, Add, Modify and F8 are
+  // wired in. The screen is kept at every key read.
+  void PrepareRun(const std::vector<engine::NewField>& fields, const std::vector<std::string>& records,
+                  const std::string& key, bool unique = false) {
+    OpenDatabase(fields, records, key, unique);
+    CloseFiles();
+    shell::ResetState();
+    shell::ResetHooks();
+    shell::hooks.reset_program_tables = ResetForRun;
+    shell::hooks.build_field_table = records::BuildFieldTable;
+    WireSelection();
+    Probe();
+  }
 };
 
 // Keys as a script: every byte is one key, byte 0 takes the next byte with

@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
@@ -255,7 +256,13 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
   return true;
 }
 
-const char* UsageText() { return kUsage; }
+std::string UsageText(std::string_view program) {
+  // The text is written for the program's name in the build, create.
+  constexpr std::string_view kBuildName = "create";
+  std::string text = kUsage;
+  text.replace(text.find(kBuildName), kBuildName.size(), program);
+  return text;
+}
 
 int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out) {
   if (!request.index_of.empty()) return RunCreateIndex(request, in, out);

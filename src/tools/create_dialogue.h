@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/create.h"
@@ -29,8 +30,9 @@ struct CreateRequest {
 // `problem` set when an argument is wrong.
 bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request, std::string& problem);
 
-// The usage text of the program.
-const char* UsageText();
+// The usage text of the program, naming it `program` (the name it was
+// started by: create, ravel-create once installed).
+std::string UsageText(std::string_view program);
 
 // Asks for whatever the request lacks, checks the key, asks before
 // replacing existing files and writes the database through the engine's

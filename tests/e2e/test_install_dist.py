@@ -46,7 +46,7 @@ def check_installed(target):
     assert os.access(os.path.join(target, "RAVEL.EXE"), os.X_OK)
     done = subprocess.run([os.path.join(target, "CREATE.EXE"), "--help"], cwd=target,
                           capture_output=True, timeout=10)
-    assert done.returncode == 0 and b"Usage: create" in done.stdout, done
+    assert done.returncode == 0 and done.stdout.startswith(b"Usage: CREATE.EXE [NAME"), done
     print("ok ten files installed")
 
 

@@ -3,7 +3,7 @@ ravel-create), the sample into share/ravel/sample, the manuals into
 share/doc/ravel and the manual pages into share/man/man1, where man finds
 them and renders them; the installed ravel-create makes a database that the
 installed ravel opens, in a copy of the installed sample folder as well as
-on its own."""
+on its own, and its usage text names it ravel-create."""
 
 import os
 import re
@@ -57,6 +57,14 @@ def check_manual_pages(prefix):
     assert done.stdout.strip() == os.path.join(man1, "ravel-create.1"), done
 
 
+def check_usage_names(program):
+    """--help and a refused command line name the program as installed."""
+    done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=10)
+    assert done.returncode == 0 and done.stdout.startswith("Usage: ravel-create [NAME"), done
+    done = subprocess.run([program, "x", "A,C,300"], capture_output=True, text=True, timeout=10)
+    assert done.returncode == 2 and "\nUsage: ravel-create [NAME" in done.stderr, done
+
+
 def main():
     with tempfile.TemporaryDirectory() as prefix:
         done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
@@ -82,6 +90,9 @@ def main():
         assert done.returncode == 0, done
         run_ravel(os.path.join(bin_dir, "ravel"), work, "notes")
         print("ok installed create makes a database ravel opens")
+
+        check_usage_names(os.path.join(bin_dir, "ravel-create"))
+        print("ok ravel-create's usage names ravel-create")
     return 0
 
 
