@@ -135,6 +135,48 @@ std::int16_t Refuse(std::int16_t status) {
   return status;
 }
 
+// ---- the writes of a save and their undoing --------------------------------
+//
+// A save that fails after its first write takes that write back, so that
+// the files hold what they held before F1: the form stays open with its
+// values, and the next F1 starts over.
+
+// The new record's index entry. 0, or the status shown on the error line.
+std::int16_t IndexNewRecord(const std::string& buffer, double recno) {
+  if (!KeyKept()) return 0;
+  std::string key;
+  if (!ComputeKey(buffer, recno, key)) return shell::state.status;
+  engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
+  if (shell::state.status != 0) return Refuse(shell::state.status);
+  return 0;
+}
+
+// Cuts the record appended as `recno` off again (its key is not in the
+// index). The error line keeps the failure that made it necessary.
+void TakeBackAppend(double recno) {
+  std::int16_t status = 0;
+  engine::SetRecordCount(shell::state.data_handle, status, recno - 1);
+}
+
+// The rewritten record's index entry moved from the row's key to `key`;
+// `old_key_removed` tells how far it got. 0, or the status shown.
+std::int16_t MoveIndexEntry(const BrowseRow& row, const std::string& key, bool& old_key_removed) {
+  engine::DeleteKey(shell::state.index_handle, shell::state.status, row.key, row.recno);
+  if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
+  old_key_removed = shell::state.status == 0;
+  engine::AddKey(shell::state.index_handle, shell::state.status, key, row.recno);
+  if (shell::state.status != 0) return Refuse(shell::state.status);
+  return 0;
+}
+
+// Writes the row's record back as it was and gives it its old key again.
+void TakeBackRewrite(const BrowseRow& row, bool old_key_removed) {
+  std::int16_t status = 0;
+  double recno = row.recno;
+  engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
+  if (old_key_removed) engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
+}
+
 // ---- the form loop ----------------------------------------------------------
 
 void Redraw() { DrawForm(FormMode::kEdit); }
@@ -281,8 +323,11 @@ void RunRecordForm(EditMode mode) {
     Redraw();
     shell::ShowPrompt(shell::kPromptPickFile);
     if (EditLoop() == FormEnd::kEscape) break;
+    // Only a save that wrote the record, or a blank form that was refused,
+    // closes the form; after any failure the form stays with its values
+    // under the error line.
     const std::int16_t saved = mode == EditMode::kAdd ? SaveNew() : SaveModified();
-    if (saved != kDuplicateKey) break;
+    if (saved == 0 || saved == kBlankRecord) break;
   }
   console::RestoreScreen(snapshot);
   editor.changed = false;
@@ -311,10 +356,9 @@ std::int16_t SaveNew() {
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
   selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
-  if (KeyKept()) {
-    if (!ComputeKey(buffer, recno, key)) return shell::state.status;
-    engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
-    if (shell::state.status != 0) return Refuse(shell::state.status);
+  if (const std::int16_t failed = IndexNewRecord(buffer, recno)) {
+    TakeBackAppend(recno);
+    return failed;
   }
   shell::state.record_count += 1;
   add_modify.last_added = buffer;
@@ -325,29 +369,34 @@ std::int16_t SaveNew() {
 
 std::int16_t SaveModified() {
   BrowseRow& row = CurrentRow();
-  if (!PutValues(record.buffer)) return shell::state.status;
-  if (IsBlank(record.buffer)) {
+  // The form's values go into a copy: until the record is written the
+  // record buffer keeps what the file holds.
+  std::string buffer = record.buffer;
+  if (!PutValues(buffer)) return shell::state.status;
+  if (IsBlank(buffer)) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
   std::string key;
   const bool keyed = KeyKept();
   if (keyed) {
-    if (!ComputeKey(record.buffer, row.recno, key)) return shell::state.status;
+    if (!ComputeKey(buffer, row.recno, key)) return shell::state.status;
     if (UniqueIndex() && key != row.key && LookUpKey(key) == 0) return Refuse(kDuplicateKey);
   }
   double recno = row.recno;
-  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
   selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
   if (keyed && key != row.key) {
-    engine::DeleteKey(shell::state.index_handle, shell::state.status, row.key, row.recno);
-    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
-    engine::AddKey(shell::state.index_handle, shell::state.status, key, row.recno);
-    if (shell::state.status != 0) return Refuse(shell::state.status);
+    bool old_key_removed = false;
+    if (const std::int16_t failed = MoveIndexEntry(row, key, old_key_removed)) {
+      TakeBackRewrite(row, old_key_removed);
+      return failed;
+    }
     row.key = key;
   }
-  row.text = record.buffer;
+  record.buffer = buffer;
+  row.text = buffer;
   return 0;
 }
 

@@ -41,10 +41,12 @@ bool ToggleDeletion();
 
 // The two saves, for the form loop and for tests: the values of the field
 // table become a record that is appended (SaveNew) or written over the
-// current browse row's record (SaveModified). Return 0 when written, 124
-// for a key that a unique index already holds (the form is to come back
-// with its values), or another non-zero status when nothing more is to be
-// done (blank record, engine failure: the message is showing).
+// current browse row's record (SaveModified). Return 0 when written, -1
+// for a blank form (refused with prompt mode 13; the form closes), or the
+// status of the failure the error line shows (124 for a key that a unique
+// index already holds): a save that fails after its first write takes the
+// write back, so the files and the record buffer hold what they held
+// before, and the form stays open with its values.
 std::int16_t SaveNew();
 std::int16_t SaveModified();
 

@@ -285,6 +285,80 @@ TEST_F(AddModifyTest, AFailedDeletionWriteLeavesTheRecordAsItWas) {
   EXPECT_EQ(platform::TextAt(25, 1, 10), "ERROR:  29");
 }
 
+// Every write of a save failing in turn: the form stays open under the
+// error line with the typed values, nothing is taken as saved, and after
+// Esc the files hold exactly what they held before F1.
+class FailedSaveTest : public AddModifyTest {
+ protected:
+  using Save = void (*)();
+
+  // The writes one save of `typed` makes when nothing fails.
+  int WritesOfASave(Save save, const std::string& typed) {
+    Open(true);
+    const int before = files.Calls(engine::MemoryFiles::Call::kWrite);
+    Keys(typed + K(keys::kF1));
+    save();
+    const int writes = files.Calls(engine::MemoryFiles::Call::kWrite) - before;
+    StartOver();
+    return writes;
+  }
+
+  double CountInFile() {
+    std::int16_t status = 0, type = 0, memo = 0, fields = 0, length = 0;
+    double count = 0;
+    std::string date;
+    engine::GetDataInfo(shell::state.data_handle, status, type, memo, count, fields, length, date);
+    return count;
+  }
+
+  // Fails write `nth` of the save and checks the form and the files.
+  void ExpectFormKept(Save save, const std::string& typed, int nth, const std::string& name_shown) {
+    SCOPED_TRACE("write " + std::to_string(nth));
+    Open(true);
+    const std::vector<std::string> before = {Record(1), Record(2), Record(3)};
+    Probe();
+    files.FailNth(nth, 29, engine::MemoryFiles::Call::kWrite);
+    Keys(typed + K(keys::kF1) + K(keys::kEsc));
+    save();
+    // The Esc was read on the form, the error line standing under it.
+    const platform::Screen& kept = probe.seen.back();
+    EXPECT_EQ(TextOf(kept, 25, 1, 22), "ERROR:  29 Write fault");
+    EXPECT_EQ(TextOf(kept, 2, 3, 15), "F1) SAVE Record");
+    EXPECT_EQ(TextOf(kept, 5, 12, 8), name_shown);
+    EXPECT_EQ(shell::state.record_count, 3);
+    EXPECT_EQ(CountInFile(), 3);
+    EXPECT_EQ((std::vector<std::string>{Record(1), Record(2), Record(3)}), before);
+    EXPECT_EQ(record.buffer, browse.rows[1].text);
+    ExpectIndexAgrees();
+    StartOver();
+  }
+};
+
+TEST_F(FailedSaveTest, AddKeepsTheFormAtEveryFailedWrite) {
+  const std::string typed = "ANNA\rVT";
+  const int writes = WritesOfASave(AddNewRecord, typed);
+  ASSERT_GE(writes, 2);  // the record and its index entry
+  for (int nth = 1; nth <= writes; ++nth) ExpectFormKept(AddNewRecord, typed, nth, "ANNA    ");
+}
+
+TEST_F(FailedSaveTest, ModifyKeepsTheFormAtEveryFailedWrite) {
+  const std::string typed = K(keys::kF3) + "ZED";  // ADAMS, highlighted, gets a new key
+  const int writes = WritesOfASave(ModifyRecord, typed);
+  ASSERT_GE(writes, 3);  // the record, the old entry out, the new one in
+  for (int nth = 1; nth <= writes; ++nth) ExpectFormKept(ModifyRecord, typed, nth, "ZED     ");
+}
+
+TEST_F(FailedSaveTest, ASaveThatFailedOnceGoesThroughOnTheNextF1) {
+  Open(true);
+  files.FailNth(2, 29, engine::MemoryFiles::Call::kWrite);  // the index entry
+  Keys("ANNA\rVT" + K(keys::kF1) + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 4);
+  EXPECT_EQ(CountInFile(), 4);
+  EXPECT_EQ(Record(4), " " + Rec("ANNA", "VT", "", ""));
+  ExpectIndexAgrees();
+}
+
 TEST_F(AddModifyTest, BlankRecordsAreRefused) {
   Open(true);
   Keys(K(keys::kF1));
