@@ -123,12 +123,18 @@ void OnContinue(int) {
   InstallHandler(SIGTSTP, OnStop, 0);
 }
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every signal whose default action ends the process and that can be
+// caught, but for the three that end it through the exit procedure.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
+                                 SIGSYS,  SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr int kQuitSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
 void InstallSignalHandlers() {
   for (int sig : kQuitSignals) InstallHandler(sig, OnQuitSignal, 0);  // no SA_RESTART: waits wake up
   for (int sig : kFatalSignals) InstallHandler(sig, OnFatalSignal, SA_RESETHAND);
+  // A write past the file-size limit fails with EFBIG, which the program
+  // reports as a write fault, instead of killing it.
+  signal(SIGXFSZ, SIG_IGN);
   InstallHandler(SIGWINCH, OnResize, 0);
   InstallHandler(SIGTSTP, OnStop, 0);
   InstallHandler(SIGCONT, OnContinue, 0);
@@ -137,7 +143,7 @@ void InstallSignalHandlers() {
 void RestoreDefaultSignals() {
   for (int sig : kQuitSignals) signal(sig, SIG_DFL);
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
-  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
+  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN, SIGPIPE, SIGCHLD, SIGXFSZ}) signal(sig, SIG_DFL);
 }
 
 // Raw mode, flag by flag.

@@ -166,6 +166,28 @@ void OpenMemoFile() {
   console::Pause(kMemoErrorWait);
 }
 
+// Closes data file and index, each failure shown by `report`.
+void CloseDatabaseFiles(void (*report)(int status)) {
+  if (state.data_handle != 0) {
+    engine::CloseData(state.data_handle, state.status, 0);
+    if (state.status != 0) report(state.status);
+  }
+  if (state.index_handle != 0) {
+    engine::CloseIndex(state.index_handle, state.status);
+    if (state.status != 0) report(state.status);
+  }
+  state.data_handle = 0;
+  state.index_handle = 0;
+}
+
+// A failure of the exit procedure: the screen is cleared next, so the error
+// line stays until a key; what the user saved may not all be on disk.
+void ShowExitFailure(int status) {
+  ShowError(status);
+  GetKey();
+  state.exit_failures.push_back("ERROR: " + ErrorMessage(status));
+}
+
 // Open procedure steps 1 to 10; true when the main loop is to run.
 bool OpenDatabase() {
   ReadSettingsFile();  // a file that cannot be read leaves the settings as they are
@@ -208,35 +230,20 @@ void OpenProcedure() {
   } while (state.reopen_requested && !state.ended);
 }
 
-void CloseDatabase() {
-  if (state.data_handle != 0) {
-    engine::CloseData(state.data_handle, state.status, 0);
-    if (state.status != 0) ShowError(state.status);
-  }
-  if (state.index_handle != 0) {
-    engine::CloseIndex(state.index_handle, state.status);
-    if (state.status != 0) ShowError(state.status);
-  }
-  state.data_handle = 0;
-  state.index_handle = 0;
-}
+void CloseDatabase() { CloseDatabaseFiles(ShowError); }
 
 void ExitProcedure() {
-  CloseDatabase();
+  CloseDatabaseFiles(ShowExitFailure);
   if (state.memo_handle != 0) {
     engine::CloseMemo(state.memo_handle, state.status, 0);
-    if (state.status != 0) ShowError(state.status);
+    if (state.status != 0) ShowExitFailure(state.status);
     state.memo_handle = 0;
   }
   const std::int16_t written = WriteSettingsFile();
-  if (written != 0) {
-    // Nobody would see the error line behind the cleared screen: let it
-    // stand for a moment first.
-    ShowError(written);
-    console::Pause(kErrorWait);
-  }
+  if (written != 0) ShowExitFailure(written);
   console::SetColor(7, 0);
   console::ClearScreen();
+  for (const std::string& line : state.exit_failures) console::PrintLine(line);
   state.ended = true;
 }
 
@@ -250,7 +257,7 @@ int RunProgram(const std::string& command_tail) {
   // The typematic rate cannot be set on a terminal; the keys repeat as the
   // terminal makes them.
   OpenProcedure();
-  if (state.ended) return state.fatal_message.empty() ? 0 : 1;
+  if (state.ended) return state.fatal_message.empty() && state.exit_failures.empty() ? 0 : 1;
   // The data file could not be opened: the program ends without its exit
   // procedure (nothing is saved), closing what did open.
   CloseDatabase();

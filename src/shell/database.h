@@ -11,9 +11,10 @@ namespace shell {
 
 // Start-up with the program's command tail (CommandTail): program state,
 // menus and console to their start, then the open procedure. Returns when
-// the program is to end: the exit code (0 after the exit procedure, 1 after
-// a fatal open error -- a data file that is missing or cannot be opened, a
-// missing index; shell::state.fatal_message then holds its line).
+// the program is to end: the exit code (0 after the exit procedure; 1 after
+// an exit procedure that met a failure, and after a fatal open error -- a
+// data file that is missing or cannot be opened, a missing index;
+// shell::state.fatal_message then holds its line).
 int RunProgram(const std::string& command_tail);
 
 // The open procedure: settings, Config texts, names from the command line
@@ -31,6 +32,8 @@ void CloseDatabase();
 
 // Closes data, index and memo files, writes RAVEL.INI, clears the screen in
 // light grey on black and marks the program ended (every loop returns).
+// Each failure on the way stays on the error line until a key and makes
+// the program's exit code 1.
 void ExitProcedure();
 
 // A file named after the data file: its name without an extension, then

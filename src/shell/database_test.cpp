@@ -27,6 +27,7 @@ using Bytes = engine::MemoryFiles::Bytes;
 using shell::testing::Text;
 
 std::vector<std::string> steps;
+engine::MemoryFiles* files_under_test = nullptr;
 
 class DatabaseTest : public ::testing::Test {
  protected:
@@ -288,6 +289,45 @@ TEST_F(DatabaseTest, ReopenAfterMaintenanceRereadsTheSettings) {
   EXPECT_EQ(shell::settings.word_wrap, 100);
   EXPECT_EQ(files.Get("RAVEL.INI")[16], 100);
   EXPECT_EQ(files.OpenCount(), 0);
+}
+
+// A failure while the exit procedure closes the files or writes RAVEL.INI
+// stays on the error line until a key, and the exit code tells of it.
+TEST_F(DatabaseTest, ExitFailuresStayUntilAKeyAndEndWithCodeOne) {
+  struct Case {
+    std::string what;
+    bool change_a_record;     // the data file has a cached change to write at close
+    engine::MemoryFiles::Call failing;
+  };
+  const std::vector<Case> cases = {
+      {"data file", true, engine::MemoryFiles::Call::kWrite},
+      {"RAVEL.INI", false, engine::MemoryFiles::Call::kWrite},
+      {"closing the data file", false, engine::MemoryFiles::Call::kClose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = engine::MemoryFiles{};
+    MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
+    backend.at_key.clear();
+    static const Case* current = nullptr;
+    current = &c;
+    shell::hooks.enter_browse = [] {
+      if (current->change_a_record) {
+        double recno = 1;
+        engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, " BAKER     ");
+      }
+      files_under_test->FailNth(1, 29, current->failing);
+    };
+    files_under_test = &files;
+    Script({keys::kF10, "x"});
+    EXPECT_EQ(shell::RunProgram(""), 1);
+    ASSERT_EQ(backend.at_key.size(), 2u);
+    EXPECT_EQ(Text(backend.at_key[1], 25, 1, 22), "ERROR:  29 Write fault");
+    EXPECT_TRUE(platform::headless.keys.empty());
+    // The cleared screen keeps the line, for the terminal after the end.
+    EXPECT_EQ(platform::TextAt(1, 1, 23), "ERROR:  29 Write fault ");
+    EXPECT_EQ(platform::RowText(2), std::string(80, ' '));
+  }
 }
 
 TEST_F(DatabaseTest, DataFileCompanionsDropTheExtension) {

@@ -107,11 +107,14 @@ void ShowPrompt(int mode) {
   if (mode == kPromptBlankRecord) console::Pause(2);
 }
 
-void ShowError(int status) {
-  const std::int16_t code = static_cast<std::int16_t>(status);
+std::string ErrorMessage(int status) {
   std::string message;
-  engine::ErrorText(code, message);
-  std::string part = SignedNumber(status) + " " + message;
+  engine::ErrorText(static_cast<std::int16_t>(status), message);
+  return SignedNumber(status) + " " + message;
+}
+
+void ShowError(int status) {
+  std::string part = ErrorMessage(status);
   part.resize(kErrorPartWidth, ' ');
   ClearRow25();
   console::PutTextAttr("ERROR: ", 0, kRow, 1, kPromptHigh);

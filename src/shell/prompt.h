@@ -38,6 +38,8 @@ void ShowPrompt(int mode);
 // a number, a blank and the engine's text for it, padded or cut to 73
 // characters. Sets the message-pending flag and beeps; does not pause.
 void ShowError(int status);
+// The error line's text after "ERROR: ", without the padding.
+std::string ErrorMessage(int status);
 
 // A row-25 notice: clears row 25, writes `text` in bright white on blue
 // from column 1, sets the message-pending flag and beeps. A pause, where the

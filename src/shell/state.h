@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -48,6 +49,10 @@ struct ProgramState {
   // The line a fatal open error leaves on the terminal after the program
   // has ended (empty when none).
   std::string fatal_message;
+  // The error lines of what failed at exit (closing a file, writing
+  // RAVEL.INI): they stay on the terminal after the end, and the program
+  // ends with a failure code.
+  std::vector<std::string> exit_failures;
 };
 
 // The settings record, held exactly as the 20 bytes of RAVEL.INI, all

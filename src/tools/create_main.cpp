@@ -1,5 +1,6 @@
 // The program `create`: makes a new, empty database that ravel can open.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -36,5 +37,8 @@ int main(int argc, char** argv) {
   // DOS names are case-insensitive: an existing club.dbf is the CLUB.DBF
   // that "create club" would write, and is replaced only after asking.
   engine::SetFiles(&shell::DosFiles());
+  // Past a file-size limit a write fails (and create says so) instead of
+  // the signal killing the program halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
   return tools::RunCreate(request, std::cin, std::cout);
 }
