@@ -119,11 +119,10 @@ bool ComputeKey(const std::string& buffer, double recno, std::string& key) {
   return true;
 }
 
-// Looks the key up: 0 when an entry has it, 122 or 123 when none has, any
-// other status on failure.
-std::int16_t LookUpKey(const std::string& key) {
+// Looks the key up: 0 when an entry has it (`recno` receives its record
+// number), 122 or 123 when none has, any other status on failure.
+std::int16_t LookUpKey(const std::string& key, double& recno) {
   std::string sought = key;
-  double recno = 0;
   std::int16_t status = 0;
   engine::SeekIndex(shell::state.index_handle, status, sought, recno, kSeekKey);
   return status;
@@ -135,46 +134,80 @@ std::int16_t Refuse(std::int16_t status) {
   return status;
 }
 
-// ---- the writes of a save and their undoing --------------------------------
+// ---- the writes of a save and taking them back ------------------------------
 //
-// A save that fails after its first write takes that write back, so that
-// the files hold what they held before F1: the form stays open with its
-// values, and the next F1 starts over.
+// A save that fails part-way leaves the form open; add_modify.written keeps
+// what the files then hold of the form's record, so that the next F1 goes
+// on from there (the record is written over, not appended a second time;
+// its index entry is not added twice) and Esc takes it all back.
 
-// The new record's index entry. 0, or the status shown on the error line.
-std::int16_t IndexNewRecord(const std::string& buffer, double recno) {
-  if (!KeyKept()) return 0;
-  std::string key;
-  if (!ComputeKey(buffer, recno, key)) return shell::state.status;
+// Whether another record than the form's own holds `key` in the unique
+// index. 0 when none does; 124 (or the failure) shown on the error line.
+std::int16_t RefuseDuplicate(const std::string& key, double own_recno) {
+  double found_at = 0;
+  const std::int16_t found = LookUpKey(key, found_at);
+  if (found == 0 && UniqueIndex() && found_at != own_recno) return Refuse(kDuplicateKey);
+  if (found != 0 && found != kKeyNotFound && found != kEndOfIndex) return Refuse(found);
+  return 0;
+}
+
+// Writes `buffer` as the form's record (appended while it has no number
+// yet) and moves its index entry to `key`. 0, or the status shown.
+std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
+  WrittenRecord& written = add_modify.written;
+  double recno = written.recno;
+  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
+  selection::NoteRecordWritten(recno);
+  if (shell::state.status != 0) return Refuse(shell::state.status);
+  written.recno = recno;
+  written.changed = true;
+  if (!KeyKept() || (written.keyed && written.key == key)) return 0;
+  if (written.keyed) {
+    engine::DeleteKey(shell::state.index_handle, shell::state.status, written.key, recno);
+    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
+    written.keyed = false;
+  }
   engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
+  written.keyed = true;
+  written.key = key;
   return 0;
 }
 
-// Cuts the record appended as `recno` off again (its key is not in the
-// index). The error line keeps the failure that made it necessary.
-void TakeBackAppend(double recno) {
+// After Esc on a form whose save failed part-way: the appended record and
+// its entry go again. A failure is shown on the error line.
+void TakeBackAppend() {
+  const WrittenRecord& written = add_modify.written;
   std::int16_t status = 0;
-  engine::SetRecordCount(shell::state.data_handle, status, recno - 1);
+  if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, written.recno);
+  if (status == 0) engine::SetRecordCount(shell::state.data_handle, status, written.recno - 1);
+  if (status != 0) shell::ShowError(status);
 }
 
-// The rewritten record's index entry moved from the row's key to `key`;
-// `old_key_removed` tells how far it got. 0, or the status shown.
-std::int16_t MoveIndexEntry(const BrowseRow& row, const std::string& key, bool& old_key_removed) {
-  engine::DeleteKey(shell::state.index_handle, shell::state.status, row.key, row.recno);
-  if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
-  old_key_removed = shell::state.status == 0;
-  engine::AddKey(shell::state.index_handle, shell::state.status, key, row.recno);
-  if (shell::state.status != 0) return Refuse(shell::state.status);
-  return 0;
-}
-
-// Writes the row's record back as it was and gives it its old key again.
-void TakeBackRewrite(const BrowseRow& row, bool old_key_removed) {
+// The same for Modify: the row's record is written back as it was, with
+// its old index entry.
+void TakeBackRewrite() {
+  const WrittenRecord& written = add_modify.written;
+  const BrowseRow& row = CurrentRow();
   std::int16_t status = 0;
   double recno = row.recno;
   engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
-  if (old_key_removed) engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
+  selection::NoteRecordWritten(recno);
+  if (status == 0 && KeyKept() && !(written.keyed && written.key == row.key)) {
+    if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, row.recno);
+    if (status == 0 || status == kKeyNotFound) engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
+  }
+  if (status != 0) shell::ShowError(status);
+}
+
+// What the files hold of the form's record before its first save.
+void StartWritten(EditMode mode) {
+  add_modify.written = WrittenRecord{};
+  if (mode == EditMode::kAdd) return;
+  const BrowseRow& row = CurrentRow();
+  add_modify.written.recno = row.recno;
+  add_modify.written.keyed = KeyKept();
+  add_modify.written.key = row.key;
 }
 
 // ---- the form loop ----------------------------------------------------------
@@ -314,24 +347,30 @@ FormEnd EditLoop() {
 
 void RunRecordForm(EditMode mode) {
   add_modify.mode = mode;
+  StartWritten(mode);
   std::string snapshot(kSnapshotBytes, '\0');
   console::SaveScreen(snapshot);
-  while (true) {
+  bool saved = false;
+  while (!saved) {
     field_table.form_line = 1;
     field_table.form_offset = 0;
     editor.changed = false;
     Redraw();
     shell::ShowPrompt(shell::kPromptPickFile);
     if (EditLoop() == FormEnd::kEscape) break;
-    // Only a save that wrote the record, or a blank form that was refused,
+    // Only a save that went through, or a blank form that was refused,
     // closes the form; after any failure the form stays with its values
     // under the error line.
-    const std::int16_t saved = mode == EditMode::kAdd ? SaveNew() : SaveModified();
-    if (saved == 0 || saved == kBlankRecord) break;
+    const std::int16_t status = mode == EditMode::kAdd ? SaveNew() : SaveModified();
+    saved = status == 0 || status == kBlankRecord;
   }
   console::RestoreScreen(snapshot);
   editor.changed = false;
   HideCursor();
+  if (!saved && add_modify.written.changed) {
+    if (mode == EditMode::kAdd) TakeBackAppend(); else TakeBackRewrite();
+  }
+  add_modify.written = WrittenRecord{};
 }
 
 }  // namespace
@@ -345,22 +384,16 @@ std::int16_t SaveNew() {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
+  const WrittenRecord& written = add_modify.written;
+  const double recno = written.recno != 0 ? written.recno : shell::state.record_count + 1;
   std::string key;
   if (KeyKept()) {
-    if (!ComputeKey(buffer, shell::state.record_count + 1, key)) return shell::state.status;
-    const std::int16_t found = LookUpKey(key);
-    if (found == 0 && UniqueIndex()) return Refuse(kDuplicateKey);
-    if (found != 0 && found != kKeyNotFound && found != kEndOfIndex) return Refuse(found);
+    if (!ComputeKey(buffer, recno, key)) return shell::state.status;
+    if (const std::int16_t refused = RefuseDuplicate(key, written.recno)) return refused;
   }
-  double recno = 0;
-  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
-  selection::NoteRecordWritten(recno);
-  if (shell::state.status != 0) return Refuse(shell::state.status);
-  if (const std::int16_t failed = IndexNewRecord(buffer, recno)) {
-    TakeBackAppend(recno);
-    return failed;
-  }
-  shell::state.record_count += 1;
+  if (const std::int16_t failed = WriteAndIndex(buffer, key)) return failed;
+  shell::state.record_count = std::max(shell::state.record_count, add_modify.written.recno);
+  add_modify.written = WrittenRecord{};
   add_modify.last_added = buffer;
   ClearValues();
   editor.changed = false;
@@ -369,34 +402,27 @@ std::int16_t SaveNew() {
 
 std::int16_t SaveModified() {
   BrowseRow& row = CurrentRow();
-  // The form's values go into a copy: until the record is written the
-  // record buffer keeps what the file holds.
+  // The form's values go into a copy: until the save has gone through, the
+  // record buffer keeps the row's record.
   std::string buffer = record.buffer;
   if (!PutValues(buffer)) return shell::state.status;
   if (IsBlank(buffer)) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
+  const WrittenRecord& written = add_modify.written;
   std::string key;
-  const bool keyed = KeyKept();
-  if (keyed) {
+  if (KeyKept()) {
     if (!ComputeKey(buffer, row.recno, key)) return shell::state.status;
-    if (UniqueIndex() && key != row.key && LookUpKey(key) == 0) return Refuse(kDuplicateKey);
-  }
-  double recno = row.recno;
-  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
-  selection::NoteRecordWritten(recno);
-  if (shell::state.status != 0) return Refuse(shell::state.status);
-  if (keyed && key != row.key) {
-    bool old_key_removed = false;
-    if (const std::int16_t failed = MoveIndexEntry(row, key, old_key_removed)) {
-      TakeBackRewrite(row, old_key_removed);
-      return failed;
+    if (!(written.keyed && written.key == key)) {
+      if (const std::int16_t refused = RefuseDuplicate(key, row.recno)) return refused;
     }
-    row.key = key;
   }
-  record.buffer = buffer;
+  if (const std::int16_t failed = WriteAndIndex(buffer, key)) return failed;
+  if (KeyKept()) row.key = key;
   row.text = buffer;
+  record.buffer = buffer;
+  StartWritten(EditMode::kModify);
   return 0;
 }
 

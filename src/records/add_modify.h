@@ -15,9 +15,20 @@ namespace records {
 
 enum class EditMode { kAdd, kModify };
 
+// What the files hold of the open form's record after a save that failed
+// part-way (the form stays open, the next F1 goes on from there, Esc takes
+// it back).
+struct WrittenRecord {
+  double recno = 0;      // the record's number; 0 while Add has appended nothing
+  bool keyed = false;    // the index holds an entry for it ...
+  std::string key;       // ... with this key
+  bool changed = false;  // a save of this form wrote something
+};
+
 struct AddModifyState {
   std::string last_added;  // empty until the first append of the run
   EditMode mode = EditMode::kAdd;
+  WrittenRecord written;
 };
 
 extern AddModifyState add_modify;
@@ -39,14 +50,14 @@ void ModifyRecord();
 // or a failed write (the error line shows it, the record is as it was).
 bool ToggleDeletion();
 
-// The two saves, for the form loop and for tests: the values of the field
-// table become a record that is appended (SaveNew) or written over the
-// current browse row's record (SaveModified). Return 0 when written, -1
-// for a blank form (refused with prompt mode 13; the form closes), or the
-// status of the failure the error line shows (124 for a key that a unique
-// index already holds): a save that fails after its first write takes the
-// write back, so the files and the record buffer hold what they held
-// before, and the form stays open with its values.
+// The two saves of the form loop: the values of the field table become a
+// record that is appended (SaveNew) or written over the current browse
+// row's record (SaveModified). Return 0 when written, -1 for a blank form
+// (refused with prompt mode 13; the form closes), or the status of the
+// failure the error line shows (124 for a key that a unique index already
+// holds): the form then stays open with its values, and add_modify.written
+// says what of the record the files hold. The record buffer changes only
+// with a save that went through.
 std::int16_t SaveNew();
 std::int16_t SaveModified();
 

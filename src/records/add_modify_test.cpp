@@ -286,18 +286,27 @@ TEST_F(AddModifyTest, AFailedDeletionWriteLeavesTheRecordAsItWas) {
 }
 
 // Every write of a save failing in turn: the form stays open under the
-// error line with the typed values, nothing is taken as saved, and after
-// Esc the files hold exactly what they held before F1.
+// error line with the typed values, nothing is taken as saved; after Esc
+// the files hold exactly what they held before F1, after a second F1 the
+// record is saved once, with one index entry.
 class FailedSaveTest : public AddModifyTest {
  protected:
-  using Save = void (*)();
+  using Command = void (*)();
+  struct Save {
+    Command command;
+    std::string typed;
+    std::string name_shown;  // on form line 1
+    double count_after;      // records once saved
+    double saved_recno;
+    std::string saved;       // that record once saved
+  };
 
-  // The writes one save of `typed` makes when nothing fails.
-  int WritesOfASave(Save save, const std::string& typed) {
-    Open(true);
+  // The writes one save makes when nothing fails.
+  int WritesOfASave(const Save& save) {
+    Open(false);
     const int before = files.Calls(engine::MemoryFiles::Call::kWrite);
-    Keys(typed + K(keys::kF1));
-    save();
+    Keys(save.typed + K(keys::kF1));
+    save.command();
     const int writes = files.Calls(engine::MemoryFiles::Call::kWrite) - before;
     StartOver();
     return writes;
@@ -311,52 +320,53 @@ class FailedSaveTest : public AddModifyTest {
     return count;
   }
 
-  // Fails write `nth` of the save and checks the form and the files.
-  void ExpectFormKept(Save save, const std::string& typed, int nth, const std::string& name_shown) {
-    SCOPED_TRACE("write " + std::to_string(nth));
-    Open(true);
+  // Fails write `nth` of the save, then presses `then` (Esc or F1).
+  void FailWrite(const Save& save, int nth, const std::string& then) {
+    Open(false);
     const std::vector<std::string> before = {Record(1), Record(2), Record(3)};
+    const std::string row_before = browse.rows[1].text;
     Probe();
     files.FailNth(nth, 29, engine::MemoryFiles::Call::kWrite);
-    Keys(typed + K(keys::kF1) + K(keys::kEsc));
-    save();
-    // The Esc was read on the form, the error line standing under it.
+    Keys(save.typed + K(keys::kF1) + then);
+    save.command();
+    // The key after F1 was read on the form, the error line standing under it.
     const platform::Screen& kept = probe.seen.back();
     EXPECT_EQ(TextOf(kept, 25, 1, 22), "ERROR:  29 Write fault");
     EXPECT_EQ(TextOf(kept, 2, 3, 15), "F1) SAVE Record");
-    EXPECT_EQ(TextOf(kept, 5, 12, 8), name_shown);
-    EXPECT_EQ(shell::state.record_count, 3);
-    EXPECT_EQ(CountInFile(), 3);
-    EXPECT_EQ((std::vector<std::string>{Record(1), Record(2), Record(3)}), before);
-    EXPECT_EQ(record.buffer, browse.rows[1].text);
+    EXPECT_EQ(TextOf(kept, 5, 12, 8), save.name_shown);
+    if (then == K(keys::kEsc)) {
+      EXPECT_EQ(shell::state.record_count, 3);
+      EXPECT_EQ(CountInFile(), 3);
+      EXPECT_EQ((std::vector<std::string>{Record(1), Record(2), Record(3)}), before);
+      EXPECT_EQ(record.buffer, row_before);
+    } else {
+      EXPECT_EQ(shell::state.record_count, save.count_after);
+      EXPECT_EQ(CountInFile(), save.count_after);
+      EXPECT_EQ(Record(save.saved_recno), save.saved);
+    }
     ExpectIndexAgrees();
     StartOver();
+  }
+
+  void FailEveryWrite(const Save& save) {
+    const int writes = WritesOfASave(save);
+    ASSERT_GE(writes, 2);
+    for (const std::string& then : {K(keys::kEsc), K(keys::kF1)}) {
+      for (int nth = 1; nth <= writes; ++nth) {
+        SCOPED_TRACE("write " + std::to_string(nth) + (then == K(keys::kEsc) ? ", then Esc" : ", then F1"));
+        FailWrite(save, nth, then);
+      }
+    }
   }
 };
 
 TEST_F(FailedSaveTest, AddKeepsTheFormAtEveryFailedWrite) {
-  const std::string typed = "ANNA\rVT";
-  const int writes = WritesOfASave(AddNewRecord, typed);
-  ASSERT_GE(writes, 2);  // the record and its index entry
-  for (int nth = 1; nth <= writes; ++nth) ExpectFormKept(AddNewRecord, typed, nth, "ANNA    ");
+  FailEveryWrite({AddNewRecord, "ANNA\rVT", "ANNA    ", 4, 4, " " + Rec("ANNA", "VT", "", "")});
 }
 
 TEST_F(FailedSaveTest, ModifyKeepsTheFormAtEveryFailedWrite) {
-  const std::string typed = K(keys::kF3) + "ZED";  // ADAMS, highlighted, gets a new key
-  const int writes = WritesOfASave(ModifyRecord, typed);
-  ASSERT_GE(writes, 3);  // the record, the old entry out, the new one in
-  for (int nth = 1; nth <= writes; ++nth) ExpectFormKept(ModifyRecord, typed, nth, "ZED     ");
-}
-
-TEST_F(FailedSaveTest, ASaveThatFailedOnceGoesThroughOnTheNextF1) {
-  Open(true);
-  files.FailNth(2, 29, engine::MemoryFiles::Call::kWrite);  // the index entry
-  Keys("ANNA\rVT" + K(keys::kF1) + K(keys::kF1));
-  AddNewRecord();
-  EXPECT_EQ(shell::state.record_count, 4);
-  EXPECT_EQ(CountInFile(), 4);
-  EXPECT_EQ(Record(4), " " + Rec("ANNA", "VT", "", ""));
-  ExpectIndexAgrees();
+  // ADAMS, highlighted, gets a new key.
+  FailEveryWrite({ModifyRecord, K(keys::kF3) + "ZED", "ZED     ", 3, 2, " " + Rec("ZED", "NY", "", "20.00")});
 }
 
 TEST_F(AddModifyTest, BlankRecordsAreRefused) {

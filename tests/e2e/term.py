@@ -5,7 +5,8 @@ A program runs in a pseudo-terminal of a given size; a terminal emulator
 
     import term
     t = term.Terminal([term.program("ravel")], rows=25, cols=80,
-                      env={"RAVEL_BLINK": "on"}, cwd=tmpdir)
+                      env={"RAVEL_BLINK": "on"}, cwd=tmpdir,
+                      preexec=None)     # or a function run in the child before exec
     t.wait_text("Main Menu")            # waits (10 s default), raises on timeout
     t.key("F1", "Down", "Enter")        # named keys, sent as xterm sequences
     t.type("SMITH")                     # literal text (UTF-8)
@@ -188,7 +189,7 @@ def _colour_index(value, default):
 
 
 class Terminal:
-    def __init__(self, argv, rows=25, cols=80, env=None, cwd=None):
+    def __init__(self, argv, rows=25, cols=80, env=None, cwd=None, preexec=None):
         self.rows, self.cols = rows, cols
         self.screen = _Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -201,10 +202,15 @@ class Terminal:
         child_env.update(TERM="xterm-256color", LC_ALL="C.UTF-8",
                          RAVEL_ESCDELAY=str(ESC_DELAY_MS))
         child_env.update(env or {})
+
+        def start_child():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if preexec:
+                preexec()
+
         self.proc = subprocess.Popen(
             argv, stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=cwd,
-            env=child_env, start_new_session=True, close_fds=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            env=child_env, start_new_session=True, close_fds=True, preexec_fn=start_child)
 
     # ---- input ------------------------------------------------------------
 
