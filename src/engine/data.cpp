@@ -344,6 +344,8 @@ void OpenData(std::int16_t& handle, std::int16_t& status, const std::string& nam
     handle = slot;
     FileOf(slot) = DataFile{};
     code = Files().Open(path, pool::SlotAt(slot).fd);
+    // One program at a time: the data file stays locked while it is open.
+    if (code == kOk) code = Files().Lock(pool::SlotAt(slot).fd);
     if (code == kOk) code = LoadHeader(slot, FileOf(slot));
     if (code != kOk) {
       AbandonOpen(slot);

@@ -342,6 +342,20 @@ TEST_F(DataTest, ClosingAFileThatWasOnlyReadTouchesNothing) {
   }
 }
 
+TEST_F(DataTest, AnOpenDataFileIsLockedUntilItsClose) {
+  MakePeople(2);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+  const std::int16_t first = handle_;
+  EXPECT_EQ(Open("PEOPLE"), kSharingViolation);
+  EXPECT_EQ(handle_, 0);
+  EXPECT_EQ(files_.OpenCount(), 1);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF"), before);
+  handle_ = first;
+  ASSERT_EQ(Close(), kOk);
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+}
+
 TEST_P(DataModeTest, CloseWithModeTwoLeavesTheHeaderAndEndsAfterTheLastRecord) {
   MakePeople(2);
   const Bytes before = files_.Get("PEOPLE.DBF");
@@ -624,8 +638,10 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
   EXPECT_EQ(said, "");
   EXPECT_EQ(DescribeDataRefusal("NOTHERE", said), kFileNotFound);
   // Every slot and header buffer was given back: ten files fit at once.
-  files_.Put("PEOPLE.DBF", good);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(Open("PEOPLE"), kOk) << i;
+  for (int i = 0; i < 10; ++i) {
+    files_.Put("PEOPLE" + std::to_string(i) + ".DBF", good);
+    ASSERT_EQ(Open("PEOPLE" + std::to_string(i)), kOk) << i;
+  }
 }
 
 TEST_F(DataTest, FilesFromTheWildAreAccepted) {

@@ -5,6 +5,7 @@
 #include "engine/fileio.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,18 @@ class PosixFileSystem final : public FileSystem {
   std::int16_t Close(int fd) override {
     if (::close(fd) != 0 && errno != EINTR) return DosError(errno, true, {});
     return kOk;
+  }
+
+  // flock belongs to the open file, not the process: a second open in this
+  // program is refused as another program is, and the lock goes with the
+  // close (files are opened O_CLOEXEC, so a shell started later holds none).
+  std::int16_t Lock(int fd) override {
+    int got = 0;
+    do {
+      got = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (got != 0 && errno == EINTR);
+    if (got == 0) return kOk;
+    return errno == EWOULDBLOCK ? kSharingViolation : kOk;
   }
 
   std::int16_t Remove(const std::string& name) override {

@@ -2,8 +2,8 @@
 // (open, create, read, write, size, truncate, close, delete, find). Every
 // call returns 0 or a DOS error number (2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 29 write fault, 30 read fault,
-// 31 general failure, 80 file already exists), mapped from errno in one
-// table. Tests replace the file system with one in memory, or one that
+// 31 general failure, 32 sharing violation, 80 file already exists), mapped
+// from errno in one table. Tests replace the file system with one in memory, or one that
 // fails on the Nth call.
 #pragma once
 
@@ -30,6 +30,11 @@ class FileSystem {
   virtual std::int16_t Size(int fd, std::uint64_t& size) = 0;
   virtual std::int16_t Truncate(int fd, std::uint64_t size) = 0;
   virtual std::int16_t Close(int fd) = 0;
+  // Takes the advisory lock that keeps every other program (and every other
+  // open of the file) off it until `fd` is closed; ids are not passed on to
+  // programs started later. 0, or 32 when someone else holds the lock. A
+  // file system that cannot lock at all gives 0.
+  virtual std::int16_t Lock(int fd) = 0;
   virtual std::int16_t Remove(const std::string& name) = 0;
   // Whether a file of that name exists (DOS "find first").
   virtual std::int16_t Exists(const std::string& name, bool& exists) = 0;

@@ -1,7 +1,12 @@
 #include "engine/fileio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -86,6 +91,62 @@ TEST_F(PosixFilesTest, OpenCreateReadWriteTruncateRemove) {
   EXPECT_EQ(files.Remove(Path("NEW.DBF")), kFileNotFound);
   ASSERT_EQ(files.Exists(Path("NEW.DBF"), exists), kOk);
   EXPECT_FALSE(exists);
+}
+
+// Whether another process can take the lock on `path` now.
+bool OtherProcessCanLock(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PosixFilesTest, ALockKeepsOtherProgramsAndOpensOffUntilItsClose) {
+  FileSystem& files = PosixFiles();
+  int fd = -1;
+  ASSERT_EQ(files.Create(Path("LOCK.DBF"), true, fd), kOk);
+  ASSERT_EQ(files.Lock(fd), kOk);
+  EXPECT_EQ(files.Lock(fd), kOk);  // the holder may take it again
+  EXPECT_FALSE(OtherProcessCanLock(Path("LOCK.DBF")));
+  int second = -1;
+  ASSERT_EQ(files.Open(Path("LOCK.DBF"), second), kOk);
+  EXPECT_EQ(files.Lock(second), kSharingViolation);
+  // A program started now (a shell) does not inherit the lock: once the
+  // file is closed here, others may lock it while that program still runs.
+  int started[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::execl("/bin/sleep", "sleep", "10", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(started[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(started[0], &byte, 1), 0);  // the exec closed the pipe
+  ::close(started[0]);
+  ASSERT_EQ(files.Close(fd), kOk);
+  EXPECT_EQ(files.Lock(second), kOk);
+  ASSERT_EQ(files.Close(second), kOk);
+  EXPECT_TRUE(OtherProcessCanLock(Path("LOCK.DBF")));
+  ::kill(shell, SIGKILL);
+  ::waitpid(shell, nullptr, 0);
+}
+
+TEST(MemoryFilesTest, ALockKeepsOtherOpensOffUntilItsClose) {
+  MemoryFiles files;
+  files.Put("A", std::string("abc"));
+  int first = -1, second = -1;
+  ASSERT_EQ(files.Open("A", first), kOk);
+  ASSERT_EQ(files.Open("A", second), kOk);
+  ASSERT_EQ(files.Lock(first), kOk);
+  EXPECT_EQ(files.Lock(first), kOk);
+  EXPECT_EQ(files.Lock(second), kSharingViolation);
+  ASSERT_EQ(files.Close(first), kOk);
+  EXPECT_EQ(files.Lock(second), kOk);
 }
 
 TEST(FilesTest, TheEngineUsesTheInstalledFileSystem) {

@@ -41,6 +41,7 @@ constexpr std::array kStatusTexts = {
     StatusText{29, "Write fault"},
     StatusText{30, "Read fault"},
     StatusText{31, "General failure"},
+    StatusText{32, "File is in use by another program"},
     StatusText{80, "File already exists"},
     StatusText{100, "Internal Error - Too many segments requested"},
     StatusText{101, "Internal Error - Pool segments depleted"},
@@ -102,9 +103,9 @@ constexpr bool CodesAscend() {
   return true;
 }
 static_assert(CodesAscend(), "status texts must be in ascending code order");
-static_assert(kStatusTexts.size() == 70);
+static_assert(kStatusTexts.size() == 71);
 static_assert(kStatusTexts.back().code == kUnknownCode && kStatusTexts.back().text.size() == 19);
-static_assert(kStatusTexts[45].code == 126 && kStatusTexts[45].text == "Insuffient memory");
+static_assert(kStatusTexts[46].code == 126 && kStatusTexts[46].text == "Insuffient memory");
 
 // Longest name the file-name rule accepts, and the longest that may still
 // receive a four-byte default extension.

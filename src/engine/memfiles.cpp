@@ -92,7 +92,21 @@ std::int16_t MemoryFiles::Truncate(int fd, std::uint64_t size) {
 std::int16_t MemoryFiles::Close(int fd) {
   std::int16_t code = kOk;
   if (Fails(Call::kClose, code)) return code;
-  return open_.erase(fd) == 1 ? kOk : kGeneralFailure;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  const auto lock = locks_.find(it->second.get());
+  if (lock != locks_.end() && lock->second == fd) locks_.erase(lock);
+  open_.erase(it);
+  return kOk;
+}
+
+std::int16_t MemoryFiles::Lock(int fd) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kLock, code)) return code;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  const auto [lock, taken] = locks_.emplace(it->second.get(), fd);
+  return taken || lock->second == fd ? kOk : kSharingViolation;
 }
 
 std::int16_t MemoryFiles::Remove(const std::string& name) {

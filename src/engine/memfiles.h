@@ -18,7 +18,7 @@ class MemoryFiles final : public FileSystem {
   using Bytes = std::vector<std::uint8_t>;
 
   // Which calls a planned failure counts.
-  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSize, kTruncate, kClose, kRemove, kExists };
+  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSize, kTruncate, kClose, kLock, kRemove, kExists };
 
   std::int16_t Open(const std::string& name, int& fd) override;
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override;
@@ -27,6 +27,9 @@ class MemoryFiles final : public FileSystem {
   std::int16_t Size(int fd, std::uint64_t& size) override;
   std::int16_t Truncate(int fd, std::uint64_t size) override;
   std::int16_t Close(int fd) override;
+  // As flock: one open of a file holds its lock, every other open is
+  // refused with 32 until that one is closed.
+  std::int16_t Lock(int fd) override;
   std::int16_t Remove(const std::string& name) override;
   std::int16_t Exists(const std::string& name, bool& exists) override;
 
@@ -50,6 +53,7 @@ class MemoryFiles final : public FileSystem {
 
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::map<int, std::shared_ptr<Bytes>> open_;
+  std::map<const Bytes*, int> locks_;  // file -> the open that holds its lock
   int nextFd_ = 3;
   std::map<Call, int> calls_;
   Call failCall_ = Call::kAny;
@@ -77,6 +81,7 @@ class FolderFiles final : public FileSystem {
   std::int16_t Size(int fd, std::uint64_t& size) override { return PosixFiles().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return PosixFiles().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return PosixFiles().Close(fd); }
+  std::int16_t Lock(int fd) override { return PosixFiles().Lock(fd); }
   std::int16_t Remove(const std::string& name) override { return PosixFiles().Remove(Path(name)); }
   std::int16_t Exists(const std::string& name, bool& exists) override {
     return PosixFiles().Exists(Path(name), exists);

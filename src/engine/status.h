@@ -19,6 +19,7 @@ constexpr std::int16_t kWriteProtected = 19;  // first of the critical device er
 constexpr std::int16_t kWriteFault = 29;
 constexpr std::int16_t kReadFault = 30;
 constexpr std::int16_t kGeneralFailure = 31;
+constexpr std::int16_t kSharingViolation = 32;  // another program holds the file's lock
 constexpr std::int16_t kFileExists = 80;
 
 // The engine's own codes.

@@ -88,6 +88,7 @@ class FailingDataWrites final : public engine::FileSystem {
     data_.erase(fd);
     return inner_.Close(fd);
   }
+  std::int16_t Lock(int fd) override { return inner_.Lock(fd); }
   std::int16_t Remove(const std::string& name) override { return inner_.Remove(name); }
   std::int16_t Exists(const std::string& name, bool& exists) override { return inner_.Exists(name, exists); }
 

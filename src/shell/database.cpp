@@ -170,7 +170,13 @@ void OpenMemoFile() {
 void CloseDatabaseFiles(void (*report)(int status)) {
   if (state.data_handle != 0) {
     engine::CloseData(state.data_handle, state.status, 0);
-    if (state.status != 0) report(state.status);
+    if (state.status != 0) {
+      report(state.status);
+      // The file stays open after a failed mode 0; the program forgets the
+      // handle, so it is closed all the same (and its lock given up).
+      std::int16_t status = 0;
+      engine::CloseData(state.data_handle, status, 1);
+    }
   }
   if (state.index_handle != 0) {
     engine::CloseIndex(state.index_handle, state.status);

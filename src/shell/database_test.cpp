@@ -111,6 +111,32 @@ TEST_F(DatabaseTest, MissingDataFileEndsAtOnceWithItsName) {
   }
 }
 
+// One program at a time: while another has the data file open (its lock),
+// the start ends at once with the reason, and nothing is written.
+TEST_F(DatabaseTest, DataFileInUseEndsAtOnceAndChangesNothing) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
+  int other = -1;
+  ASSERT_EQ(files.Open("CUSTOMER.DBF", other), 0);
+  ASSERT_EQ(files.Lock(other), 0);
+  const Bytes data = files.Get("CUSTOMER.DBF");
+  const Bytes index = files.Get("CUSTOMER.NDX");
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 1);
+  const std::string line = "ERROR: CUSTOMER.DBF: 32 File is in use by another program";
+  EXPECT_EQ(shell::state.fatal_message, line);
+  EXPECT_EQ(platform::TextAt(1, 1, static_cast<int>(line.size())), line);
+  EXPECT_EQ(steps, std::vector<std::string>{"reset"});
+  EXPECT_FALSE(files.Has("RAVEL.INI"));
+  EXPECT_EQ(files.Get("CUSTOMER.DBF"), data);
+  EXPECT_EQ(files.Get("CUSTOMER.NDX"), index);
+  EXPECT_EQ(files.OpenCount(), 1);  // only the other program's
+  // Once the other program has closed the file, the database opens.
+  ASSERT_EQ(files.Close(other), 0);
+  shell::ResetState();
+  Script({keys::kF10});
+  EXPECT_EQ(shell::RunProgram(""), 0);
+}
+
 TEST_F(DatabaseTest, MissingIndexEndsWithItsName) {
   MakeDatabase("CUSTOMER", {"ADAMS"}, "");
   MakeDatabase("PARTS", {"BOLT"}, "NAME");

@@ -36,6 +36,7 @@ class DosFileSystem final : public engine::FileSystem {
   std::int16_t Size(int fd, std::uint64_t& size) override { return posix().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return posix().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return posix().Close(fd); }
+  std::int16_t Lock(int fd) override { return posix().Lock(fd); }
 
   std::int16_t Remove(const std::string& name) override {
     std::string path;
