@@ -109,6 +109,21 @@ std::int16_t WriteNewFile(const std::string& path, const std::vector<std::uint8_
   return code;
 }
 
+// Opens the existing data file at `path` and takes its lock, as OpenData
+// does; `fd` stays -1 when there is no such file. 32 while a program has
+// it open.
+std::int16_t LockExisting(const std::string& path, int& fd) {
+  fd = -1;
+  std::int16_t code = Files().Open(path, fd);
+  if (code == kFileNotFound) return kOk;
+  if (code == kOk) code = Files().Lock(fd);
+  if (code != kOk && fd >= 0) {
+    Files().Close(fd);
+    fd = -1;
+  }
+  return code;
+}
+
 std::string MemoPath(const std::string& dataPath) {
   const auto separator = dataPath.find_last_of("/\\:");
   const auto dot = dataPath.rfind('.');
@@ -134,13 +149,30 @@ std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>
       if (code == kOk && exists) code = kFileExists;
       if (code != kOk) return code;
     }
-    code = WriteNewFile(path, header, replace);
-    if (code != kOk || !memo) return code;
-    std::vector<std::uint8_t> memoHeader(pool::kBlockSize, 0);
-    dbf::Put32(memoHeader.data(), 1);
-    code = WriteNewFile(memoPath, memoHeader, replace);
-    if (code != kOk) Files().Remove(path);
+    int held = -1;
+    if (replace) code = LockExisting(path, held);
+    if (code == kOk) code = WriteNewFile(path, header, replace);
+    if (code == kOk && memo) {
+      std::vector<std::uint8_t> memoHeader(pool::kBlockSize, 0);
+      dbf::Put32(memoHeader.data(), 1);
+      code = WriteNewFile(memoPath, memoHeader, replace);
+      if (code != kOk) Files().Remove(path);
+    }
+    if (held >= 0) Files().Close(held);
     return code;
+  });
+}
+
+std::int16_t DataFileInUse(const std::string& name, bool& in_use) {
+  in_use = false;
+  return Guarded([&]() -> std::int16_t {
+    std::string path;
+    std::int16_t code = NormaliseFileName(name, ".DBF", path);
+    int fd = -1;
+    if (code == kOk) code = LockExisting(path, fd);
+    if (fd >= 0) Files().Close(fd);
+    in_use = code == kSharingViolation;
+    return in_use ? kOk : code;
   });
 }
 

@@ -20,8 +20,10 @@ struct NewField {
 
 // Creates data file `name` (file-name rule, default extension .DBF) and,
 // when there are memo fields, the memo file of the same name with .DBT.
-// Without `replace` an existing file is left alone and 80 returned. Header
-// byte 29 declares the code page of the text with `language_driver`
+// Without `replace` an existing file is left alone and 80 returned; with it,
+// a data file that a program has open (its lock, see OpenData) is left
+// alone and 32 returned, and the lock is held while the files are written.
+// Header byte 29 declares the code page of the text with `language_driver`
 // (language_driver.h).
 // 0, or 102 (name), 103 (type letter), 106 (field name), 107 (no fields),
 // 108 (more than 128), 109 (name used twice), 110 (width), 111 (decimals),
@@ -29,5 +31,10 @@ struct NewField {
 // create leaves no file behind.
 std::int16_t CreateDataFile(const std::string& name, const std::vector<NewField>& fields, bool replace = false,
                             std::uint8_t language_driver = kCp437Driver);
+
+// Whether a program has the data file `name` (file-name rule, default
+// extension .DBF) open: 0 with `in_use` set (false for a file that does not
+// exist), or the operating system's error.
+std::int16_t DataFileInUse(const std::string& name, bool& in_use);
 
 }  // namespace engine

@@ -104,6 +104,15 @@ bool AskKey(CreateRequest& request, KeyShape& shape, const KeyCheck& check, std:
   }
 }
 
+// A database that a program (ravel) has open is left alone: true, with the
+// reason written, when the data file is in use.
+bool DatabaseInUse(const CreateRequest& request, std::ostream& out) {
+  bool in_use = false;
+  engine::DataFileInUse(request.name, in_use);
+  if (in_use) out << request.name << ".DBF is in use by another program (is ravel running on it?).\n";
+  return in_use;
+}
+
 bool ConfirmReplace(const std::vector<std::string>& existing, std::istream& in, std::ostream& out) {
   std::string names;
   for (const std::string& name : existing) names += (names.empty() ? "" : ", ") + name;
@@ -270,7 +279,8 @@ int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out) {
   const KeyCheck check = [&request](const std::string& key, KeyShape& measured, std::string& problem) {
     return CheckKey(request.fields, key, measured, problem);
   };
-  if (!AskName(request, in, out) || !AskFields(request, in, out) || !AskKey(request, shape, check, in, out)) {
+  if (!AskName(request, in, out) || DatabaseInUse(request, out) || !AskFields(request, in, out) ||
+      !AskKey(request, shape, check, in, out)) {
     out << kNothingWritten;
     return 1;
   }

@@ -162,6 +162,28 @@ TEST_F(CreateTest, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   }
 }
 
+// A database that ravel has open (the data file's lock) is never replaced:
+// create says why before asking anything, and WriteDatabase refuses too.
+TEST_F(CreateTest, ADatabaseInUseIsLeftAlone) {
+  files.Put("PARTS.DBF", std::string("old data"));
+  files.Put("PARTS.NDX", std::string("old index"));
+  int ravel = -1;
+  ASSERT_EQ(files.Open("PARTS.DBF", ravel), 0);
+  ASSERT_EQ(files.Lock(ravel), 0);
+  EXPECT_EQ(Run({"parts", "NUM,N,6", "--key", "NUM"}, "y\n"), 1);
+  EXPECT_EQ(output.str(), "PARTS.DBF is in use by another program (is ravel running on it?).\nNothing was written.\n");
+  KeyShape shape;
+  std::string problem;
+  ASSERT_TRUE(CheckKey({{"NUM", 'N', 6, 0}}, "NUM", shape, problem)) << problem;
+  EXPECT_EQ(WriteDatabase("parts", {{"NUM", 'N', 6, 0}}, "NUM", shape, true, problem), 32);
+  EXPECT_EQ(problem, "The data file cannot be written: File is in use by another program (32).");
+  const auto& data = files.Get("PARTS.DBF");
+  const auto& index = files.Get("PARTS.NDX");
+  EXPECT_EQ(std::string(data.begin(), data.end()), "old data");
+  EXPECT_EQ(std::string(index.begin(), index.end()), "old index");
+  EXPECT_EQ(files.OpenCount(), 1);  // ravel's
+}
+
 TEST_F(CreateTest, AnIndexThatCannotBeWrittenTakesTheNewDataFilesAlong) {
   KeyShape shape;
   std::string problem;
