@@ -1,0 +1,85 @@
+"""ravel under a file-size limit (ulimit -f): the writes it cannot make are
+reported, the program is not killed by SIGXFSZ, it ends with exit code 1
+and a message left on the terminal, and the terminal is given back."""
+
+import os
+import resource
+import sys
+import unittest
+
+import dbtools
+import term
+
+MAIN_PROMPT = "Press F1 - Menu."
+NAMES = ["MILLER", "ADAMS", "JONES"]
+
+
+def limit_file_size(size):
+    """A preexec function: no file of the child may grow past `size` bytes."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return apply
+
+
+class FileSizeLimitTest(dbtools.FolderTest):
+    def setUp(self):
+        super().setUp()
+        self.data = os.path.join(self.folder, "CUSTOMER.DBF")
+        dbtools.write_table(self.data, "NAME C(10); CITY C(12)", [(n, "SPRINGFIELD") for n in NAMES])
+        dbtools.write_index(os.path.join(self.folder, "CUSTOMER.NDX"), "NAME",
+                            [(n, i + 1) for i, n in enumerate(NAMES)])
+        self.before = dbtools.read_bytes(self.data)
+
+    def add_record(self, t, name):
+        t.key("F1")
+        t.wait_text(" Add New Record ")
+        t.key("Enter")
+        t.wait_text("NAME")
+        t.type(name)
+        t.key("Enter")
+        t.settle(0.2)
+        t.key("F1")
+
+    def test_a_data_file_that_cannot_grow(self):
+        # The data file may not grow by a byte: the new record can reach the
+        # disk neither at the Add nor at the exit.
+        limit = limit_file_size(len(self.before))
+        argv = [term.program("ravel")]
+        with term.Terminal(argv, cwd=self.folder, preexec=limit) as t:
+            t.wait_text(MAIN_PROMPT, row=25)
+            self.add_record(t, "BAKER")
+            t.wait(lambda: "ERROR:  29 Write fault" in t.row(25) or MAIN_PROMPT in t.row(25),
+                   what="the save to end")
+            if "ERROR:" in t.row(25):
+                # The save met the limit itself: the form is still open with
+                # the typed name; Esc leaves it.
+                self.assertIn("F1) SAVE Record", t.row(2))
+                self.assertIn("BAKER", t.row(5))
+                t.key("Esc")
+                t.wait_text(MAIN_PROMPT, row=25)
+            t.key("F10")
+            t.settle(0.3)
+            if t.proc.poll() is None:
+                # Closing the files met the limit: each failure (data file,
+                # index) waits on the error line for a key before the screen
+                # is cleared.
+                failures = 0
+                while t.proc.poll() is None and failures < 3:
+                    self.assertIn("ERROR:  29 Write fault", t.row(25))
+                    t.settle(0.5)
+                    self.assertIsNone(t.proc.poll(), "the exit waits for a key")
+                    t.key("x")
+                    failures += 1
+                    t.settle(0.3)
+                self.assertEqual(t.wait_exit(), 1)
+                # The failures stay on the terminal after the end.
+                self.assertIn("ERROR:  29 Write fault", t.row(1))
+            else:
+                self.assertEqual(t.wait_exit(), 0)
+            self.assertTrue(t.restored())
+        self.assertEqual(len(dbtools.read_bytes(self.data)), len(self.before))
+
+
+if __name__ == "__main__":
+    sys.argv[1:] = []
+    unittest.main()
