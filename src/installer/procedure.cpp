@@ -17,7 +17,16 @@ InstallState install_state;
 
 void ResetInstall() { install_state = InstallState{}; }
 
+bool TargetFiles::Write(std::FILE* file, const char* bytes, std::size_t length) {
+  return std::fwrite(bytes, 1, length, file) == length;
+}
+
+bool TargetFiles::Close(std::FILE* file) { return std::fclose(file) == 0; }
+
 namespace {
+
+TargetFiles streams;
+TargetFiles* target_files = &streams;
 
 // Colours of the install window.
 constexpr std::uint8_t kFrameColour = 31;    // bright white on blue
@@ -29,6 +38,8 @@ constexpr std::uint8_t kMessageColour = 31;
 
 constexpr int kMessageRow = 18;  // the question, the errors and the file lines
 constexpr int kResultColumn = 65;
+constexpr int kLineEnd = 77;     // the last column the file lines' scroll clears
+constexpr std::size_t kCopyBlock = 16384;
 using platform::key_codes::kBackspace;
 using platform::key_codes::kEnter;
 using platform::key_codes::kEsc;
@@ -60,6 +71,7 @@ void WaitAnyKey() {
 struct OpenPair {
   std::FILE* source = nullptr;
   std::FILE* target = nullptr;
+  std::string target_path;  // the host path the target was opened at
   bool same_file = false;
 };
 
@@ -92,9 +104,73 @@ bool OpenBoth(const std::string& source, const std::string& target, OpenPair& pa
     CloseBoth(pair);
     return false;
   }
+  pair.target_path = target_path;
   // The installed programs must stay executable: the target takes the source's permission bits.
   fchmod(fileno(pair.target), source_status.st_mode & 07777);
   return true;
+}
+
+// Closes both files of a copy whose bytes went out (`written`) or not. False when the target was
+// not written whole or its close failed; such a target is removed, so no file cut short is left.
+bool FinishPair(OpenPair& pair, bool written) {
+  std::fclose(pair.source);
+  bool done = written;
+  if (pair.target != nullptr) {
+    done = target_files->Close(pair.target) && done;
+    if (!done) std::remove(pair.target_path.c_str());
+  }
+  pair = OpenPair{};
+  return done;
+}
+
+// The source's bytes to the target. False when a read or a write failed.
+bool CopyBytes(const OpenPair& pair) {
+  char block[kCopyBlock];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, pair.source)) > 0) {
+    if (!target_files->Write(pair.target, block, got)) return false;
+  }
+  return std::ferror(pair.source) == 0;
+}
+
+// The unpacked bytes, written to the target a block at a time; after the first failed write the
+// rest is dropped and `failed` stays set.
+class TargetSink final : public ByteSink {
+ public:
+  explicit TargetSink(std::FILE* file) : file_(file) {}
+  void Put(std::uint8_t byte) override {
+    buffer_.push_back(static_cast<char>(byte));
+    if (buffer_.size() == kCopyBlock) Flush();
+  }
+  // Writes what is buffered; false once any write failed.
+  bool Flush() {
+    if (!failed_ && !buffer_.empty()) failed_ = !target_files->Write(file_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return !failed_;
+  }
+
+ private:
+  std::FILE* file_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+// A file's line on the message row, "Copying ..." or "Unpacking ...", then its result. A line too
+// long for the row goes on at the start of the next one, and the result goes behind the line, on
+// the next row when the line reaches the result's column: it never covers a part of the path.
+void PrintFileLine(const std::string& line, const char* result) {
+  constexpr int kStart = 5;
+  constexpr std::size_t kRowWidth = kLineEnd - kStart + 1;
+  int row = kMessageRow;
+  int end = kStart;  // the column after the line's last character
+  for (std::size_t at = 0; at < line.size(); at += kRowWidth, ++row) {
+    const std::string part = line.substr(at, kRowWidth);
+    PrintStrXY(kStart, row, part, kMessageColour);
+    end = kStart + static_cast<int>(part.size());
+  }
+  --row;
+  if (end >= kResultColumn) ++row;
+  PrintStrXY(kResultColumn, row, result, kMessageColour);
 }
 
 // The edit field: text drawn from column `start`, the cursor in it.
@@ -186,16 +262,13 @@ bool InstallFile(const FileEntry& entry, const std::string& path, PackStatus& st
   const std::string target = path + "\\" + std::string(entry.target);
   ScrollUpx(4, 2, 78, 18, 22);
   show_screen();
-  bool done = false;
-  if (entry.method == kCopyAsIs) {
-    PrintStrXY(5, kMessageRow, "Copying " + source + " to " + target, kMessageColour);
-    done = IO_CopyFile(source, target) != 0;
-  } else {
-    PrintStrXY(5, kMessageRow, "Unpacking " + source + " to " + target, kMessageColour);
-    done = IO_UnPackFile(source, target, status) != 0;
-    if (status != PackStatus::kOk) return false;
-  }
-  PrintStrXY(kResultColumn, kMessageRow, done ? "COMPLETE!" : "FAILED!", kMessageColour);
+  const bool copy = entry.method == kCopyAsIs;
+  const std::string line = (copy ? "Copying " : "Unpacking ") + source + " to " + target;
+  PrintFileLine(line, "");
+  show_screen();
+  const bool done = copy ? IO_CopyFile(source, target) != 0 : IO_UnPackFile(source, target, status) != 0;
+  if (status != PackStatus::kOk) return false;
+  PrintFileLine(line, done ? "COMPLETE!" : "FAILED!");
   show_screen();
   return done;
 }
@@ -250,16 +323,13 @@ int IO_MakeDir(const std::string& path) {
   return 1;
 }
 
+void SetTargetFiles(TargetFiles* files) { target_files = files != nullptr ? files : &streams; }
+
 int IO_CopyFile(const std::string& source, const std::string& target) {
   OpenPair pair;
   if (!OpenBoth(source, target, pair)) return 0;
-  if (!pair.same_file) {
-    char block[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, pair.source)) > 0) std::fwrite(block, 1, got, pair.target);
-  }
-  CloseBoth(pair);
-  return 1;
+  const bool written = pair.same_file || CopyBytes(pair);
+  return FinishPair(pair, written) ? 1 : 0;
 }
 
 int IO_UnPackFile(const std::string& source, const std::string& target, PackStatus& status) {
@@ -270,10 +340,14 @@ int IO_UnPackFile(const std::string& source, const std::string& target, PackStat
     return 0;
   }
   FileSource packed(pair.source);
-  FileSink unpacked(pair.target);
+  TargetSink unpacked(pair.target);
   status = decode(packed, unpacked);
-  CloseBoth(pair);
-  return status == PackStatus::kOk ? 1 : 0;
+  const bool written = unpacked.Flush();
+  if (status != PackStatus::kOk) {
+    CloseBoth(pair);
+    return 0;
+  }
+  return FinishPair(pair, written) ? 1 : 0;
 }
 
 int InstallProg() {

@@ -8,6 +8,8 @@
 // State owned here: InstallState, the failure that must end the program (a damaged packed file).
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,21 @@ struct InstallState {
   PackStatus fatal = PackStatus::kOk;
 };
 
+// How the installer writes its target files: through the C library's streams. Tests put in a layer
+// whose writes or closes fail.
+class TargetFiles {
+ public:
+  virtual ~TargetFiles() = default;
+  // Writes `length` bytes; false when the file did not take them all.
+  virtual bool Write(std::FILE* file, const char* bytes, std::size_t length);
+  // Closes the file, writing out what its buffer holds; false when that failed (the file is closed
+  // all the same).
+  virtual bool Close(std::FILE* file);
+};
+
+// The layer the installer writes through from now on; nullptr gives back the streams.
+void SetTargetFiles(TargetFiles* files);
+
 extern InstallState install_state;
 void ResetInstall();
 
@@ -63,11 +80,12 @@ int IO_DirectoryExists(const std::string& path);
 int IO_MakeDir(const std::string& path);
 
 // Copies source to target (replaced if it exists), keeping the source's permission bits. 1 on success,
-// 0 when either file cannot be opened. Write errors are not detected.
+// 0 when either file cannot be opened, the source cannot be read, or a write or the target's close
+// fails (a full disk, a file-size limit); a target that was not written whole is removed.
 int IO_CopyFile(const std::string& source, const std::string& target);
 
-// Unpacks source into target like IO_CopyFile. A damaged or unreadable packed stream leaves the target
-// as far as it was written and sets status.
+// Unpacks source into target like IO_CopyFile, with the same checks of every write and the close. A
+// damaged or unreadable packed stream leaves the target as far as it was written and sets status.
 int IO_UnPackFile(const std::string& source, const std::string& target, PackStatus& status);
 
 // A short buzz, longer for a larger n.

@@ -264,6 +264,76 @@ TEST_F(ProcedureTest, UnpackingRestoresAPackedFile) {
   EXPECT_TRUE(plain.compare(0, half.size(), half) == 0);
 }
 
+// The streams, with the `nth` write or close from now on failing (as on a full disk, the close then
+// failing to write out what the stream had buffered).
+class FailingTargets final : public TargetFiles {
+ public:
+  enum class Call { kWrite, kClose };
+  FailingTargets(Call call, int nth) : call_(call), left_(nth) { SetTargetFiles(this); }
+  ~FailingTargets() override { SetTargetFiles(nullptr); }
+  bool Write(std::FILE* file, const char* bytes, std::size_t length) override {
+    return !Fails(Call::kWrite) && TargetFiles::Write(file, bytes, length);
+  }
+  bool Close(std::FILE* file) override {
+    const bool closed = TargetFiles::Close(file);
+    return !Fails(Call::kClose) && closed;
+  }
+
+ private:
+  bool Fails(Call call) { return call == call_ && --left_ == 0; }
+  Call call_;
+  int left_;
+};
+
+TEST_F(ProcedureTest, AFailedWriteOrCloseFailsTheFileRemovesItAndEndsTheInstallation) {
+  for (const FailingTargets::Call call : {FailingTargets::Call::kWrite, FailingTargets::Call::kClose}) {
+    SCOPED_TRACE(call == FailingTargets::Call::kWrite ? "write" : "close");
+    fs::remove_all(home_ / "RAVEL");
+    fs::create_directories(home_ / "RAVEL");
+    testing::RecordingBackend recorder;
+    FailingTargets failing(call, 3);  // the third file, RAVEL.DOC
+    platform::ScriptKeys("\rx");
+    EXPECT_EQ(InstallProg(), 0);
+    ExpectInstalled(home_ / "RAVEL", 2);
+    EXPECT_FALSE(fs::exists(home_ / "RAVEL" / "RAVEL.DOC"));
+    const platform::Screen& done = recorder.seen.back();
+    EXPECT_EQ(TextIn(done, 19, 6, 39), "Copying RAVEL.DOC to C:\\RAVEL\\RAVEL.DOC");
+    EXPECT_EQ(TextIn(done, 19, 66, 9), "FAILED!  ");
+    EXPECT_EQ(TextIn(done, 23, 16, 43), "Installation FAILED!  --- Press Any Key ---");
+  }
+}
+
+TEST_F(ProcedureTest, AFailedWriteWhileUnpackingRemovesTheTarget) {
+  std::string packed;
+  StringSource in(std::string(40000, 'x') + ReadAll(source_ / "TUTORIAL.DOC"));
+  StringSink out(packed);
+  ASSERT_EQ(encode(in, out), PackStatus::kOk);
+  WriteAll(source_ / "TUTORIAL.PAK", packed);
+  for (const int nth : {1, 3}) {  // the first and the last block of the unpacked bytes
+    FailingTargets failing(FailingTargets::Call::kWrite, nth);
+    PackStatus status = PackStatus::kOk;
+    EXPECT_EQ(IO_UnPackFile("TUTORIAL.PAK", "C:\\TUTORIAL.DOC", status), 0) << nth;
+    EXPECT_EQ(status, PackStatus::kOk);
+    EXPECT_FALSE(fs::exists(home_ / "TUTORIAL.DOC")) << nth;
+  }
+}
+
+// A path as long as the field holds: the line goes on on the next row and the result stands after
+// it, the path whole on screen.
+TEST_F(ProcedureTest, TheResultNeverCoversALongPath) {
+  const std::string path = "C:\\" + std::string(52, 'P');
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(kPathLimit));
+  fs::create_directories(home_ / std::string(52, 'P'));
+  testing::RecordingBackend recorder;
+  platform::ScriptKeys(Path(path) + "x");
+  EXPECT_EQ(InstallProg(), 0);
+  const platform::Screen& done = recorder.seen.back();
+  const std::string line = "Copying SAMPLE.LTR to " + path + "\\SAMPLE.LTR";
+  EXPECT_EQ(TextIn(done, 19, 6, 73) + TextIn(done, 20, 6, static_cast<int>(line.size()) - 73), line);
+  EXPECT_EQ(TextIn(done, 20, 66, 9), "COMPLETE!");
+  EXPECT_EQ(TextIn(done, 23, 16, 48), "Installation is COMPLETE!  --- Press Any Key ---");
+}
+
 TEST_F(ProcedureTest, FilesThatCannotBeOpenedFail) {
   fs::create_directories(source_ / "FOLDER");
   struct Case {
