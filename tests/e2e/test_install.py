@@ -2,10 +2,12 @@
 
 In a folder holding the ten distribution files, install asks for the target path, creates a new nested
 folder after asking, reports every file and copies them byte for byte; Esc at the path prompt changes
-nothing on disk; a missing file stops the list with "FAILED!". HOME is a temporary folder (drive C:).
+nothing on disk; a missing file, or one that cannot be written whole (a file-size limit), stops the
+list with "FAILED!". HOME is a temporary folder (drive C:).
 """
 
 import os
+import resource
 import shutil
 import stat
 import sys
@@ -55,8 +57,8 @@ def message_rows(raw):
     return states
 
 
-def start(dist, home):
-    t = term.Terminal([term.program("install")], cwd=dist, env={"HOME": home})
+def start(dist, home, preexec=None):
+    t = term.Terminal([term.program("install")], cwd=dist, env={"HOME": home}, preexec=preexec)
     t.wait_text("Exit <return to dos>")
     return t
 
@@ -161,8 +163,32 @@ def check_missing_file_fails(work):
         leave(t)
 
 
+def check_file_size_limit_fails(work):
+    # No file may grow past 24000 bytes: the first four fit, TUTORIAL.DOC does not.
+    dist, home = os.path.join(work, "dist"), os.path.join(work, "home")
+    make_distribution(dist)
+    os.makedirs(os.path.join(home, "RAVEL"))
+    sizes = [os.path.getsize(os.path.join(dist, name)) for name in FILES[:5]]
+    assert max(sizes[:4]) <= 24000 < sizes[4], sizes
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (24000, 24000))
+
+    with start(dist, home, preexec=limit) as t:
+        open_path_prompt(t)
+        t.key("Enter")
+        t.wait_text(FAILED, row=23)
+        assert "Copying TUTORIAL.DOC to C:\\RAVEL\\TUTORIAL.DOC" in t.row(MESSAGE_ROW)
+        assert t.text(MESSAGE_ROW, 66, 7) == "FAILED!"
+        installed = sorted(os.listdir(os.path.join(home, "RAVEL")))
+        assert installed == sorted(FILES[:4]), installed
+        t.key("Enter")
+        leave(t)
+
+
 def main():
-    for check in (check_complete_install, check_escape_changes_nothing, check_missing_file_fails):
+    for check in (check_complete_install, check_escape_changes_nothing, check_missing_file_fails,
+                  check_file_size_limit_fails):
         work = tempfile.mkdtemp(prefix="install_e2e_")
         try:
             check(work)
