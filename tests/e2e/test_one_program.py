@@ -11,37 +11,16 @@ import unittest
 
 import dbtools
 import term
+from test_editor import MAIN_PROMPT, choose
+from test_shell import make_database
 
-MAIN_PROMPT = "Press F1 - Menu."
 IN_USE = "ERROR Opening Database File: CUSTOMER.DBF - File is in use by another program"
-NAMES = ["MILLER", "ADAMS", "JONES"]
-
-
-def choose(t, rights, description):
-    """Opens the menus, goes `rights` menus to the right (negative: left)
-    and down to the item whose description row 25 shows, then Enter."""
-    t.wait_text(MAIN_PROMPT, row=25)
-    t.key("F1")
-    t.wait_text("ADD New Record", row=25)
-    for _ in range(abs(rights)):
-        t.key("Right" if rights > 0 else "Left")
-        t.settle(0.05)
-    for _ in range(8):
-        if description in t.row(25):
-            break
-        t.key("Down")
-        t.settle(0.05)
-    t.wait_text(description, row=25)
-    t.key("Enter")
 
 
 class OneProgramTest(dbtools.FolderTest):
     def setUp(self):
         super().setUp()
-        dbtools.write_table(os.path.join(self.folder, "CUSTOMER.DBF"), "NAME C(10); CITY C(12)",
-                            [(n, "SPRINGFIELD") for n in NAMES])
-        dbtools.write_index(os.path.join(self.folder, "CUSTOMER.NDX"), "NAME",
-                            [(n, i + 1) for i, n in enumerate(NAMES)])
+        make_database(self.folder)
 
     def files(self):
         return {name: dbtools.read_bytes(os.path.join(self.folder, name))

@@ -9,9 +9,8 @@ import unittest
 
 import dbtools
 import term
-
-MAIN_PROMPT = "Press F1 - Menu."
-NAMES = ["MILLER", "ADAMS", "JONES"]
+from test_editor import MAIN_PROMPT
+from test_shell import make_database
 
 
 def limit_file_size(size):
@@ -24,10 +23,8 @@ def limit_file_size(size):
 class FileSizeLimitTest(dbtools.FolderTest):
     def setUp(self):
         super().setUp()
+        make_database(self.folder)
         self.data = os.path.join(self.folder, "CUSTOMER.DBF")
-        dbtools.write_table(self.data, "NAME C(10); CITY C(12)", [(n, "SPRINGFIELD") for n in NAMES])
-        dbtools.write_index(os.path.join(self.folder, "CUSTOMER.NDX"), "NAME",
-                            [(n, i + 1) for i, n in enumerate(NAMES)])
         self.before = dbtools.read_bytes(self.data)
 
     def add_record(self, t, name):
