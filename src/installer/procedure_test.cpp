@@ -304,8 +304,9 @@ TEST_F(ProcedureTest, AFailedWriteOrCloseFailsTheFileRemovesItAndEndsTheInstalla
 }
 
 TEST_F(ProcedureTest, AFailedWriteWhileUnpackingRemovesTheTarget) {
+  const std::string plain = std::string(40000, 'x') + ReadAll(source_ / "TUTORIAL.DOC");
   std::string packed;
-  StringSource in(std::string(40000, 'x') + ReadAll(source_ / "TUTORIAL.DOC"));
+  StringSource in(plain);
   StringSink out(packed);
   ASSERT_EQ(encode(in, out), PackStatus::kOk);
   WriteAll(source_ / "TUTORIAL.PAK", packed);
