@@ -169,7 +169,7 @@ void PrintFileLine(const std::string& line, const char* result) {
     end = kStart + static_cast<int>(part.size());
   }
   --row;
-  if (end >= kResultColumn) ++row;
+  if (end > kResultColumn) ++row;
   PrintStrXY(kResultColumn, row, result, kMessageColour);
 }
 

@@ -174,13 +174,19 @@ std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
   return 0;
 }
 
-// After Esc on a form whose save failed part-way: the appended record and
-// its entry go again. A failure is shown on the error line.
+// After Esc on a form whose save failed part-way: the appended record is
+// cut off again, then its entry goes. When the cut fails the record stays,
+// with its entry if it has one, and counts; the error line tells.
 void TakeBackAppend() {
   const WrittenRecord& written = add_modify.written;
   std::int16_t status = 0;
+  engine::SetRecordCount(shell::state.data_handle, status, written.recno - 1);
+  if (status != 0) {
+    shell::state.record_count = std::max(shell::state.record_count, written.recno);
+    shell::ShowError(status);
+    return;
+  }
   if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, written.recno);
-  if (status == 0) engine::SetRecordCount(shell::state.data_handle, status, written.recno - 1);
   if (status != 0) shell::ShowError(status);
 }
 
