@@ -14,7 +14,7 @@ import term
 from test_editor import MAIN_PROMPT, choose
 from test_shell import make_database
 
-IN_USE = "ERROR Opening Database File: CUSTOMER.DBF - File is in use by another program"
+IN_USE = "ERROR: CUSTOMER.DBF: 32 File is in use by another program"
 
 
 class OneProgramTest(dbtools.FolderTest):
