@@ -37,6 +37,7 @@ struct DataFile {
   std::uint64_t size = 0;      // bytes the file holds, cached appends included
   std::vector<FieldDesc> fields;
   std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
+  ChangeState change;
 };
 
 struct DataFiles {
@@ -147,6 +148,35 @@ std::int16_t ReadHeader2(int fd, DataFile& file) {
   return ReadDescriptors(file, dbf::kHeader2Fixed, dbf::kDescriptor2Size, dbf::kHeader2Size, dbf::kMaxFields2);
 }
 
+std::uint64_t RecordsEnd(const DataFile& file) {
+  return file.headerLength + static_cast<std::uint64_t>(file.count) * file.recordLength;
+}
+
+bool RecordFlag(std::uint8_t byte) { return byte == ' ' || byte == '*'; }
+
+// The whole records that follow the last counted one: each begins with a
+// deletion flag (an end byte or the zero bytes of a padded block do not).
+std::int16_t CountRecordsPast(int fd, const DataFile& file, std::uint32_t& past) {
+  past = 0;
+  for (std::uint64_t at = RecordsEnd(file); at + file.recordLength <= file.size; at += file.recordLength) {
+    std::uint8_t flag = 0;
+    std::size_t got = 0;
+    const std::int16_t code = Files().Read(fd, at, &flag, 1, got);
+    if (code != kOk) return code;
+    if (got != 1 || !RecordFlag(flag) || past == 0xFFFFFFFFu) break;
+    ++past;
+  }
+  return kOk;
+}
+
+// The commit's view of a file just opened: its change mark, and the whole
+// records it holds past its count.
+std::int16_t NoteChangeState(int fd, DataFile& file) {
+  file.change.interrupted = file.layout == 3 && file.header[dbf::kChangeMark] != 0;
+  if (file.recordLength == 0 || file.size < RecordsEnd(file) + file.recordLength) return kOk;
+  return CountRecordsPast(fd, file, file.change.pastCount);
+}
+
 // Reads and checks the header of the file open in `slot`.
 std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   const int fd = pool::SlotAt(slot).fd;
@@ -162,6 +192,7 @@ std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   std::uint64_t size = 0;
   if (code == kOk) code = Files().Size(fd, size);
   if (code == kOk) SetFileSize(slot, size);
+  if (code == kOk) code = NoteChangeState(fd, file);
   return code;
 }
 
@@ -287,12 +318,11 @@ void ReportField(const DataFile& file, std::size_t index, std::int16_t& field, s
 
 // ---- Closing --------------------------------------------------------------
 
-// Today's date and the record count into the header copy, descriptors'
-// data addresses as the file held them.
-void StampHeader(DataFile& file) {
+// Today's date and the record count into `h`, a copy of the file's header,
+// descriptors' data addresses as the file held them.
+void StampHeader(const DataFile& file, std::uint8_t* h) {
   const DateTime today = Now();
   const auto year = static_cast<std::uint8_t>(today.year - 1900);
-  std::uint8_t* h = file.header;
   if (file.layout == 3) {
     h[1] = year;
     h[2] = static_cast<std::uint8_t>(today.month);
@@ -309,17 +339,31 @@ void StampHeader(DataFile& file) {
   }
 }
 
-// Writes the header, the end byte after the last record, and cuts the file
-// there. A file that does not hold all the records its count promises is
-// cut back to the bytes it holds instead: an end byte after the last
-// promised record would leave a gap of zero bytes before it.
-std::int16_t WriteHeaderAndEnd(int fd, DataFile& file) {
-  StampHeader(file);
-  std::int16_t code = Files().Write(fd, 0, file.header, file.headerLength);
-  const std::uint64_t end = file.headerLength + static_cast<std::uint64_t>(file.count) * file.recordLength;
-  if (end > file.size) return code == kOk ? Files().Truncate(fd, file.size) : code;
-  if (code == kOk) code = Files().Write(fd, end, &dbf::kEndOfFile, 1);
-  if (code == kOk) code = Files().Truncate(fd, end + 1);
+std::int16_t WriteThrough(std::int16_t slot, DataFile& file, std::uint64_t offset, const std::uint8_t* bytes,
+                          std::size_t length) {
+  const std::int16_t code = Files().Write(pool::SlotAt(slot).fd, offset, bytes, length);
+  if (code != kOk) return code;
+  pool::UpdateCached(slot, offset, bytes, length);
+  SetFileSize(slot, std::max<std::uint64_t>(file.size, offset + length));
+  return kOk;
+}
+
+// Writes the stamped header and the end byte after the last record, and
+// cuts the file after the end byte (cached blocks are kept in step, so
+// that the file can stay open). A file that does not hold all the records
+// its count promises gets no end byte, which would leave a gap of zero
+// bytes before it, and is cut back to the bytes it holds instead.
+std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
+  std::vector<std::uint8_t> image(file.header, file.header + file.headerLength);
+  StampHeader(file, image.data());
+  const std::uint64_t held = file.size;
+  const std::uint64_t end = RecordsEnd(file);
+  std::int16_t code = WriteThrough(slot, file, 0, image.data(), image.size());
+  if (code != kOk) return code;
+  if (end > held) return Files().Truncate(pool::SlotAt(slot).fd, held);
+  code = WriteThrough(slot, file, end, &dbf::kEndOfFile, 1);
+  if (code == kOk) code = Files().Truncate(pool::SlotAt(slot).fd, end + 1);
+  if (code == kOk) SetFileSize(slot, end + 1);
   return code;
 }
 
@@ -365,7 +409,7 @@ void CloseData(std::int16_t& handle, std::int16_t& status, const std::int16_t& m
     pool::Slot& slot = pool::SlotAt(handle);
     DataFile& file = FileOf(handle);
     code = pool::FlushSlot(handle, true);
-    if (code == kOk && mode != 2 && slot.changed) code = WriteHeaderAndEnd(slot.fd, file);
+    if (code == kOk && mode != 2 && slot.changed) code = WriteHeaderAndEnd(handle, file);
     if (code != kOk && mode == 0) return code;
     const std::int16_t closed = Files().Close(slot.fd);
     pool::ReleaseRun(file.header);
@@ -554,6 +598,37 @@ void SetRecordCount(const std::int16_t& handle, std::int16_t& status, const doub
     slot.changed = true;
     return kOk;
   });
+}
+
+std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  DataFile& file = FileOf(handle);
+  facts.fd = pool::SlotAt(handle).fd;
+  facts.layout = file.layout;
+  facts.count = file.count;
+  facts.end = RecordsEnd(file);
+  facts.change = &file.change;
+  facts.header = file.header;
+  return kOk;
+}
+
+std::int16_t WriteHeaderInPlace(std::int16_t handle) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  return WriteHeaderAndEnd(handle, FileOf(handle));
+}
+
+std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  return WriteThrough(handle, FileOf(handle), offset, bytes, length);
+}
+
+void TakeBackAppends(std::int16_t handle, std::uint32_t count) {
+  if (pool::CheckHandle(handle, Kind::kData) != kOk) return;
+  DataFile& file = FileOf(handle);
+  file.count = std::min(file.count, count);
 }
 
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {

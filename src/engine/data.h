@@ -10,7 +10,10 @@
 //   4      4     record count
 //   8      2     header length: more than 32, at most 4130; records start here
 //   10     2     record length, deletion flag included: at most 4096
-//   12     20    reserved, kept as read
+//   12     2     reserved, kept as read
+//   14     1     change mark: set while a change is on its way to the disk
+//                (the "incomplete transaction" byte of later versions; see commit.h)
+//   15     17    reserved, kept as read
 //   32     32*n  field descriptors, at most 128
 //   32+32n 1     0x0D terminator, inside the header length
 //
@@ -42,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine::dbf {
 
@@ -70,6 +74,8 @@ constexpr std::uint8_t kTerminator = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kFieldNameMax = 10;
 
+constexpr std::size_t kChangeMark = 14;  // dBASE III header byte
+
 static_assert(kHeader3Fixed + kMaxFields3 * kDescriptor3Size + 2 == kMaxHeader3);
 static_assert(kHeaderBuffers3 * 512 >= kMaxHeader3 && kHeaderBuffers2 * 512 >= kHeader2Size);
 
@@ -93,5 +99,47 @@ namespace engine {
 
 // Which check refused the last data file that failed to open with 115.
 const char* LastDataDamage();
+
+// ---- For committing changes (commit.cpp), outside the twenty operations ----
+
+// What the commit keeps for an open data file: reset at every open.
+struct ChangeState {
+  bool begun = false;            // a change was begun and is not committed yet
+  bool interrupted = false;      // the change mark was set when the file was opened
+  std::uint32_t pastCount = 0;   // whole records the file held past its count when opened
+  std::uint32_t countAtBegin = 0;
+};
+
+// An open data file as the commit sees it. `change` and `header` (the
+// header copy) point into the file's state and stay valid until it closes.
+struct DataFacts {
+  int fd = -1;
+  int layout = 3;
+  std::uint32_t count = 0;
+  std::uint64_t end = 0;  // where the last record ends: header length + count * record length
+  ChangeState* change = nullptr;
+  std::uint8_t* header = nullptr;
+};
+
+// 0, or 104 when `handle` is not an open data file.
+std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts);
+
+// Writes the header as the close writes it (today's date, the record count,
+// the data addresses zero) and the end byte after the last record, and
+// cuts the file after it, while the file stays open: cached blocks that
+// share bytes with them are kept in step. Without all the records its count
+// promises the file gets no end byte (it would leave a gap of zero bytes).
+// Whoever calls this has made sure that no record past the count is to be
+// kept (see BeginChange in commit.h).
+std::int16_t WriteHeaderInPlace(std::int16_t handle);
+
+// Writes `length` bytes at `offset` past the cache, keeping cached blocks
+// in step (the change mark, an end byte).
+std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
+
+// Takes back appends that were not committed: the record count becomes
+// `count` again (never more than it is); the file is not touched, and the
+// next append goes where the first one taken back went.
+void TakeBackAppends(std::int16_t handle, std::uint32_t count);
 
 }  // namespace engine

@@ -93,6 +93,13 @@ class PosixFileSystem final : public FileSystem {
     return kOk;
   }
 
+  std::int16_t Sync(int fd) override {
+    while (::fdatasync(fd) != 0) {
+      if (errno != EINTR) return DosError(errno, true, {});
+    }
+    return kOk;
+  }
+
   std::int16_t Size(int fd, std::uint64_t& size) override {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return DosError(errno, false, {});

@@ -1,5 +1,5 @@
 // The engine's only door to the operating system: a small file interface
-// (open, create, read, write, size, truncate, close, delete, find). Every
+// (open, create, read, write, sync, size, truncate, close, delete, find). Every
 // call returns 0 or a DOS error number (2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 29 write fault, 30 read fault,
 // 31 general failure, 32 sharing violation, 80 file already exists), mapped
@@ -27,6 +27,9 @@ class FileSystem {
                             std::size_t& got) = 0;
   // Writes exactly `len` bytes at `offset`.
   virtual std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) = 0;
+  // Asks the system to put the file's written bytes on the disk and waits
+  // until it has (fdatasync): they survive a crash of the system too.
+  virtual std::int16_t Sync(int fd) = 0;
   virtual std::int16_t Size(int fd, std::uint64_t& size) = 0;
   virtual std::int16_t Truncate(int fd, std::uint64_t size) = 0;
   virtual std::int16_t Close(int fd) = 0;

@@ -67,6 +67,8 @@ struct IndexFile {
   int entry = kBeforeFirst;         // entry index in it, or one of the two states
   int depth = 0;                    // levels on the path above the current node
   std::vector<std::uint8_t*> path;  // reserved path buffers
+  std::uint32_t storedRoot = 0;     // the root and next free block the header on disk holds
+  std::uint32_t storedNextFree = 0;
 };
 
 struct IndexTable {
@@ -727,6 +729,8 @@ std::int16_t OpenIndexFile(std::int16_t& index, const std::string& name, std::in
     step = creating ? CreateIndexFile(slot, path, action == kCreate, h) : OpenExistingFile(slot, path, unique, h);
     if (step != kOk) return step;
     f.header = h;
+    f.storedRoot = h.root;
+    f.storedNextFree = h.nextFree;
     f.layout = ndx::LayoutOf(h);
     ResetPosition(f, false);
     return action == kOpenEmptying ? EmptyIndex(slot, f) : kOk;
@@ -746,19 +750,26 @@ std::int16_t OpenIndexFile(std::int16_t& index, const std::string& name, std::in
   return kOk;
 }
 
+// The root and next free block into block 0 (through the cache) when the
+// index was changed.
+std::int16_t StoreChangedHeader(std::int16_t index) {
+  if (!pool::SlotAt(index).changed) return kOk;
+  std::uint8_t* block = nullptr;
+  const std::int16_t code = pool::ReadBlock(index, 0, block);
+  if (code != kOk) return code;
+  IndexFile& f = FileOf(index);
+  ndx::StoreHeaderCounts(f.header, block);
+  f.storedRoot = f.header.root;
+  f.storedNextFree = f.header.nextFree;
+  return pool::WriteBlock(index, 0, block);
+}
+
 std::int16_t CloseIndexFile(std::int16_t& index) {
   std::int16_t code = pool::CheckHandle(index, pool::Kind::kIndex);
   if (code != kOk) return code;
   pool::Slot& s = pool::SlotAt(index);
-  IndexFile& f = FileOf(index);
-  if (s.changed) {
-    std::uint8_t* block = nullptr;
-    code = pool::ReadBlock(index, 0, block);
-    if (code != kOk) return code;
-    ndx::StoreHeaderCounts(f.header, block);
-    code = pool::WriteBlock(index, 0, block);
-    if (code != kOk) return code;
-  }
+  code = StoreChangedHeader(index);
+  if (code != kOk) return code;
   // A failed write-back leaves the index open, so that closing can be tried again.
   code = pool::FlushSlot(index, true);
   if (code != kOk) return code;
@@ -964,6 +975,26 @@ void SeekIndex(const std::int16_t& index, std::int16_t& status, std::string& key
     return;
   }
   status = WithIndex(index, [&](std::int16_t slot) { return SeekIn(slot, key, recno, op); });
+}
+
+std::int16_t WriteIndexChanges(std::int16_t index, bool& wrote) {
+  wrote = false;
+  std::int16_t code = pool::CheckHandle(index, pool::Kind::kIndex);
+  if (code != kOk) return code;
+  const pool::Slot& s = pool::SlotAt(index);
+  // Without caching the nodes went to the file as they changed.
+  wrote = s.changed && !s.caching;
+  if (pool::HasChangedBlocks(index)) {
+    wrote = true;
+    code = pool::FlushSlot(index, false);
+    if (code != kOk) return code;
+  }
+  const IndexFile& f = FileOf(index);
+  if (f.header.root == f.storedRoot && f.header.nextFree == f.storedNextFree) return kOk;
+  wrote = true;
+  code = StoreChangedHeader(index);
+  if (code == kOk) code = pool::FlushSlot(index, false);
+  return code;
 }
 
 const char* LastIndexDamage() { return g_indexes.lastDamage; }

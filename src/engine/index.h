@@ -208,6 +208,15 @@ struct TreeShape {
 };
 std::int16_t CheckIndexTree(std::int16_t handle, std::string& problem, TreeShape& shape);
 
+// Writes what changed in the open index `handle` while it stays open: first
+// every changed node still cached, then the header when its root or next
+// free block is not the one on disk. `wrote` tells whether anything reached
+// the file since it was opened or last written this way (a file without
+// caching: whenever it was changed), so that the caller knows whether to
+// sync it. For committing changes (commit.cpp). 0, 104 or the error of a
+// block read or write (blocks that failed stay changed, for a later try).
+std::int16_t WriteIndexChanges(std::int16_t handle, bool& wrote);
+
 // Where the last damaged node or header was found ("key count too large",
 // ...), or nullptr; for tests and debugging.
 const char* LastIndexDamage();

@@ -71,6 +71,12 @@ std::int16_t MemoryFiles::Write(int fd, std::uint64_t offset, const std::uint8_t
   return kOk;
 }
 
+std::int16_t MemoryFiles::Sync(int fd) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kSync, code)) return code;
+  return open_.count(fd) == 1 ? kOk : kGeneralFailure;
+}
+
 std::int16_t MemoryFiles::Size(int fd, std::uint64_t& size) {
   std::int16_t code = kOk;
   if (Fails(Call::kSize, code)) return code;

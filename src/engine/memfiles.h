@@ -18,12 +18,13 @@ class MemoryFiles final : public FileSystem {
   using Bytes = std::vector<std::uint8_t>;
 
   // Which calls a planned failure counts.
-  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSize, kTruncate, kClose, kLock, kRemove, kExists };
+  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSync, kSize, kTruncate, kClose, kLock, kRemove, kExists };
 
   std::int16_t Open(const std::string& name, int& fd) override;
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override;
   std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override;
   std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override;
+  std::int16_t Sync(int fd) override;
   std::int16_t Size(int fd, std::uint64_t& size) override;
   std::int16_t Truncate(int fd, std::uint64_t size) override;
   std::int16_t Close(int fd) override;
@@ -78,6 +79,7 @@ class FolderFiles final : public FileSystem {
   std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
     return PosixFiles().Write(fd, offset, buf, len);
   }
+  std::int16_t Sync(int fd) override { return PosixFiles().Sync(fd); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return PosixFiles().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return PosixFiles().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return PosixFiles().Close(fd); }

@@ -611,6 +611,27 @@ std::int16_t FlushSlot(std::int16_t slot, bool release) {
   return first;
 }
 
+bool HasChangedBlocks(std::int16_t slot) {
+  if (!ValidFileSlot(slot)) return false;
+  for (int i = g_pool.ownBuffers; i < BufferTotal(); ++i) {
+    const Buffer& b = g_pool.buffers[static_cast<std::size_t>(i)];
+    if (b.owner == slot && b.changed) return true;
+  }
+  return false;
+}
+
+void UpdateCached(std::int16_t slot, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
+  if (!ValidFileSlot(slot) || length == 0) return;
+  const std::uint64_t last = (offset + length - 1) / kBlockSize;
+  for (std::uint64_t block = offset / kBlockSize; block <= last && block < kNoBlock; ++block) {
+    const int i = g_pool.where.Find(Key(slot, static_cast<std::uint32_t>(block)));
+    if (i < 0) continue;
+    const std::uint64_t start = std::max(offset, block * kBlockSize);
+    const std::uint64_t end = std::min(offset + length, (block + 1) * kBlockSize);
+    std::memcpy(BufferBytes(i) + (start - block * kBlockSize), bytes + (start - offset), end - start);
+  }
+}
+
 void DropSlot(std::int16_t slot) {
   if (!g_pool.created || SlotOf(slot) == nullptr) return;
   for (int i = g_pool.ownBuffers; i < BufferTotal(); ++i) {

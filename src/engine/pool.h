@@ -89,6 +89,15 @@ std::int16_t WriteBlock(std::int16_t slot, std::uint32_t block, std::uint8_t* da
 // whose write failed stay cached and changed, for a later try.
 std::int16_t FlushSlot(std::int16_t slot, bool release);
 
+// Copies `length` bytes that were just written to the file of `slot` at
+// `offset`, past the cache, into the cached blocks that cover them, so that
+// writing such a block back later does not put older bytes over them (a
+// header written while its file stays open shares block 0 with records).
+void UpdateCached(std::int16_t slot, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
+
+// Whether a cached block of `slot` is waiting to be written back.
+bool HasChangedBlocks(std::int16_t slot);
+
 // Drops every cached buffer of `slot` without writing it back.
 void DropSlot(std::int16_t slot);
 // Drops, without writing back, the cached blocks of `slot` from `block` on:

@@ -82,6 +82,7 @@ class FailingDataWrites final : public engine::FileSystem {
     if (data_.count(fd) != 0 && --left_ == 0) return 29;
     return inner_.Write(fd, offset, buf, len);
   }
+  std::int16_t Sync(int fd) override { return inner_.Sync(fd); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return inner_.Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return inner_.Truncate(fd, size); }
   std::int16_t Close(int fd) override {

@@ -33,6 +33,7 @@ class DosFileSystem final : public engine::FileSystem {
   std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
     return posix().Write(fd, offset, buf, len);
   }
+  std::int16_t Sync(int fd) override { return posix().Sync(fd); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return posix().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return posix().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return posix().Close(fd); }

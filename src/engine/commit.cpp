@@ -1,0 +1,93 @@
+// Committing a changing command and the change mark; see commit.h.
+#include "engine/commit.h"
+
+#include "engine/data.h"
+#include "engine/fileio.h"
+#include "engine/index.h"
+#include "engine/pool.h"
+#include "engine/status.h"
+
+namespace engine {
+namespace {
+
+// Puts the change mark's byte on the disk: written past the cache (whose
+// copy of block 0 is kept in step) and synced.
+std::int16_t WriteMark(std::int16_t data, const DataFacts& facts, std::uint8_t value, bool sync) {
+  facts.header[dbf::kChangeMark] = value;
+  std::int16_t code = WriteDataBytes(data, dbf::kChangeMark, &value, 1);
+  if (code == kOk && sync) code = Files().Sync(facts.fd);
+  return code;
+}
+
+// The data file's part of a commit: records, then header and end byte.
+std::int16_t WriteDataChanges(std::int16_t data) {
+  const std::int16_t code = pool::FlushSlot(data, false);
+  return code != kOk ? code : WriteHeaderInPlace(data);
+}
+
+std::int16_t Commit(std::int16_t data, std::int16_t index) {
+  DataFacts facts;
+  const bool begun = data != 0 && DataFactsOf(data, facts) == kOk && facts.change->begun;
+  std::int16_t code = begun ? WriteDataChanges(data) : kOk;
+  bool indexWritten = false;
+  if (code == kOk && index != 0) code = WriteIndexChanges(index, indexWritten);
+  if (code == kOk && begun) code = Files().Sync(facts.fd);
+  if (code == kOk && indexWritten) code = Files().Sync(pool::SlotAt(index).fd);
+  if (code != kOk || !begun) return code;
+  facts.change->begun = false;
+  // A change interrupted before this run keeps its mark until the index
+  // is rebuilt. Clearing the mark needs no sync: a crash that loses the
+  // cleared byte only reports a change that did reach the disk.
+  if (facts.layout != 3 || facts.change->interrupted) return kOk;
+  return WriteMark(data, facts, 0, false);
+}
+
+}  // namespace
+
+void BeginChange(const std::int16_t& data, std::int16_t& status) {
+  DataFacts facts;
+  status = DataFactsOf(data, facts);
+  if (status != kOk || facts.change->begun) return;
+  if (facts.change->pastCount > 0 && !facts.change->interrupted) {
+    status = kBadFileState;
+    return;
+  }
+  if (facts.layout == 3 && facts.header[dbf::kChangeMark] == 0) status = WriteMark(data, facts, 1, true);
+  if (status != kOk) return;
+  facts.change->begun = true;
+  facts.change->countAtBegin = facts.count;
+}
+
+void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int16_t& status) {
+  status = pool::EnsurePool();
+  if (status == kOk) status = Commit(data, index);
+}
+
+void TakeBackAppends(const std::int16_t& data) {
+  DataFacts facts;
+  if (DataFactsOf(data, facts) != kOk) return;
+  TakeBackAppends(data, facts.change->countAtBegin);
+}
+
+void ChangeWasInterrupted(const std::int16_t& data, std::int16_t& status, bool& interrupted) {
+  DataFacts facts;
+  status = DataFactsOf(data, facts);
+  interrupted = status == kOk && facts.change->interrupted;
+}
+
+void ClearInterruptedChange(const std::int16_t& data, std::int16_t& status) {
+  DataFacts facts;
+  status = DataFactsOf(data, facts);
+  if (status != kOk || facts.layout != 3 || !facts.change->interrupted) return;
+  status = WriteDataChanges(data);
+  if (status == kOk) status = WriteMark(data, facts, 0, true);
+  if (status == kOk) facts.change->interrupted = false;
+}
+
+void RecordsPastCount(const std::int16_t& data, std::int16_t& status, double& records) {
+  DataFacts facts;
+  status = DataFactsOf(data, facts);
+  records = status == kOk ? facts.change->pastCount : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+// Committing a changing command: bringing every change it made to the open
+// database onto the disk, in an order that leaves the files readable at
+// every instant, and the change mark that tells the next open when a change
+// did not get there whole. Kept outside the twenty operations, which keep
+// their own behaviour (headers written at close, blocks waiting in the
+// cache) for every other caller.
+//
+// The change mark is byte 14 of a dBASE III data file's header, the
+// "incomplete transaction" byte of later versions, which other programs
+// ignore. BeginChange puts it on the disk before the first changed block
+// of a command can reach the file (blocks leave the cache when it needs
+// room, in the middle of a command too); CommitChange clears it once all
+// the command's changes are on the disk. A file opened with the mark set
+// was left in the middle of a change: its index may not match its records
+// until it is rebuilt, so the mark stays, through later commits and closes,
+// until ClearInterruptedChange says that the index has been rebuilt.
+// dBASE II headers have no room for the mark; their changes are committed
+// all the same.
+//
+// The engine has no operation that writes a memo file, so a command never
+// has memo blocks to commit.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Before the first write of a changing command on the database whose data
+// file is `data`: sets the change mark and has it on the disk (written and
+// synced). Once per command: a second call before the commit does nothing
+// and touches nothing. 105 when the file holds whole records past its
+// record count and was not left in the middle of a change: such a file is
+// not to be changed, since an append would overwrite the first of those
+// records and a close would cut them all off. A command that changes
+// nothing never calls this, and so never touches the disk.
+void BeginChange(const std::int16_t& data, std::int16_t& status);
+
+// At the end of a changing command: writes the data file's changed records,
+// then its header (record count, date) and the end byte after the last
+// record; the index's changed nodes, then its header (root, next free
+// block); then syncs both files, and clears the change mark. Either handle
+// may be 0. The data file is committed only after BeginChange, the index
+// whenever it has something to write. On a failure `status` receives the
+// first error, the blocks that were not written stay cached to be tried
+// again by the next commit or the close, and the mark stays set.
+void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int16_t& status);
+
+// After a failed commit of an append: the record count goes back to what it
+// was at BeginChange, so that trying again appends the record once. The
+// change mark stays set; the file is not touched.
+void TakeBackAppends(const std::int16_t& data);
+
+// Whether the change mark was set when the data file was opened: a change
+// was interrupted before its commit.
+void ChangeWasInterrupted(const std::int16_t& data, std::int16_t& status, bool& interrupted);
+
+// After the index has been rebuilt from the records: the data file gets its
+// end byte after the last record and its change mark cleared, both synced.
+// Whole records past the count that an interrupted append left behind are
+// no records of the file: the end byte ends the file before them.
+void ClearInterruptedChange(const std::int16_t& data, std::int16_t& status);
+
+// Whole records the data file held past its header's record count when it
+// was opened (an end byte right after the last counted record aside).
+void RecordsPastCount(const std::int16_t& data, std::int16_t& status, double& records);
+
+}  // namespace engine
