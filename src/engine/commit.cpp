@@ -66,7 +66,12 @@ void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int1
 void TakeBackAppends(const std::int16_t& data) {
   DataFacts facts;
   if (DataFactsOf(data, facts) != kOk) return;
-  TakeBackAppends(data, facts.change->countAtBegin);
+  RestoreRecordCount(data, facts.change->countAtBegin);
+}
+
+void AbandonChange(const std::int16_t& data) {
+  DataFacts facts;
+  if (DataFactsOf(data, facts) == kOk && facts.change->begun) facts.change->interrupted = true;
 }
 
 void ChangeWasInterrupted(const std::int16_t& data, std::int16_t& status, bool& interrupted) {

@@ -50,8 +50,15 @@ void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int1
 // change mark stays set; the file is not touched.
 void TakeBackAppends(const std::int16_t& data);
 
-// Whether the change mark was set when the data file was opened: a change
-// was interrupted before its commit.
+// A command that could not finish its change (a record written without its
+// key, a key half replaced): the files may disagree until the index is
+// rebuilt, so the change mark stays set through later commits and the
+// close, as after an interrupted change, until ClearInterruptedChange.
+void AbandonChange(const std::int16_t& data);
+
+// Whether the database is marked as left in the middle of a change: the
+// change mark was set when the data file was opened, or a change of this
+// run was abandoned.
 void ChangeWasInterrupted(const std::int16_t& data, std::int16_t& status, bool& interrupted);
 
 // After the index has been rebuilt from the records: the data file gets its

@@ -625,7 +625,7 @@ std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std
   return WriteThrough(handle, FileOf(handle), offset, bytes, length);
 }
 
-void TakeBackAppends(std::int16_t handle, std::uint32_t count) {
+void RestoreRecordCount(std::int16_t handle, std::uint32_t count) {
   if (pool::CheckHandle(handle, Kind::kData) != kOk) return;
   DataFile& file = FileOf(handle);
   file.count = std::min(file.count, count);

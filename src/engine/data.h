@@ -140,6 +140,6 @@ std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std
 // Takes back appends that were not committed: the record count becomes
 // `count` again (never more than it is); the file is not touched, and the
 // next append goes where the first one taken back went.
-void TakeBackAppends(std::int16_t handle, std::uint32_t count);
+void RestoreRecordCount(std::int16_t handle, std::uint32_t count);
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "records/field_table.h"
 #include "records/record_form.h"
 #include "selection/candidates.h"
+#include "shell/changes.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -134,6 +135,17 @@ std::int16_t Refuse(std::int16_t status) {
   return status;
 }
 
+// A change that stopped half way in the index (a key half replaced, a node
+// half split): shown, and marked so that the next start asks for Re-Index.
+std::int16_t Abandon(std::int16_t status) {
+  shell::AbandonChange();
+  return Refuse(status);
+}
+
+// The commit at the end of a save: 0 once the change is on the disk, or
+// its status (shown on the error line).
+std::int16_t Commit() { return shell::CommitChange() ? 0 : shell::state.status; }
+
 // ---- the writes of a save and taking them back ------------------------------
 //
 // A save that fails part-way leaves the form open; add_modify.written keeps
@@ -152,47 +164,52 @@ std::int16_t RefuseDuplicate(const std::string& key, double own_recno) {
 }
 
 // Writes `buffer` as the form's record (appended while it has no number
-// yet) and moves its index entry to `key`. 0, or the status shown.
+// yet), moves its index entry to `key` and commits the change. 0, or the
+// status shown; a failed commit leaves the change in the engine for the
+// next F1 to commit or Esc to take back.
 std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
   WrittenRecord& written = add_modify.written;
+  if (!shell::BeginChange()) return shell::state.status;
   double recno = written.recno;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
   selection::NoteRecordWritten(recno);
   if (shell::state.status != 0) return Refuse(shell::state.status);
   written.recno = recno;
   written.changed = true;
-  if (!KeyKept() || (written.keyed && written.key == key)) return 0;
+  if (!KeyKept() || (written.keyed && written.key == key)) return Commit();
   if (written.keyed) {
     engine::DeleteKey(shell::state.index_handle, shell::state.status, written.key, recno);
-    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Refuse(shell::state.status);
+    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Abandon(shell::state.status);
     written.keyed = false;
   }
   engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
-  if (shell::state.status != 0) return Refuse(shell::state.status);
+  if (shell::state.status != 0) return Abandon(shell::state.status);
   written.keyed = true;
   written.key = key;
-  return 0;
+  return Commit();
 }
 
 // After Esc on a form whose save failed part-way: the appended record is
 // cut off again, then its entry goes. When the cut fails the record stays,
-// with its entry if it has one, and counts; the error line tells.
-void TakeBackAppend() {
+// with its entry if it has one, and counts; the error line tells. False
+// when the files may disagree after it.
+bool TakeBackAppend() {
   const WrittenRecord& written = add_modify.written;
   std::int16_t status = 0;
   engine::SetRecordCount(shell::state.data_handle, status, written.recno - 1);
   if (status != 0) {
     shell::state.record_count = std::max(shell::state.record_count, written.recno);
     shell::ShowError(status);
-    return;
+    return written.keyed;
   }
   if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, written.recno);
   if (status != 0) shell::ShowError(status);
+  return status == 0;
 }
 
 // The same for Modify: the row's record is written back as it was, with
 // its old index entry.
-void TakeBackRewrite() {
+bool TakeBackRewrite() {
   const WrittenRecord& written = add_modify.written;
   const BrowseRow& row = CurrentRow();
   std::int16_t status = 0;
@@ -204,6 +221,7 @@ void TakeBackRewrite() {
     if (status == 0 || status == kKeyNotFound) engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
   }
   if (status != 0) shell::ShowError(status);
+  return status == 0;
 }
 
 // What the files hold of the form's record before its first save.
@@ -374,7 +392,9 @@ void RunRecordForm(EditMode mode) {
   editor.changed = false;
   HideCursor();
   if (!saved && add_modify.written.changed) {
-    if (mode == EditMode::kAdd) TakeBackAppend(); else TakeBackRewrite();
+    const bool taken_back = mode == EditMode::kAdd ? TakeBackAppend() : TakeBackRewrite();
+    if (!taken_back) shell::AbandonChange();
+    shell::CommitChange();
   }
   add_modify.written = WrittenRecord{};
 }
@@ -451,6 +471,7 @@ void ModifyRecord() {
 bool ToggleDeletion() {
   if (!CursorOnRecord() || record.buffer.empty()) return false;
   BrowseRow& row = CurrentRow();
+  if (!shell::BeginChange()) return false;
   record.buffer[0] = record.buffer[0] == '*' ? ' ' : '*';
   double recno = row.recno;
   engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
@@ -458,6 +479,15 @@ bool ToggleDeletion() {
   if (shell::state.status != 0) {
     record.buffer = row.text;
     shell::ShowError(shell::state.status);
+    return false;
+  }
+  if (Commit() != 0) {
+    // The mark goes back in the engine too; the next commit or the close
+    // writes it.
+    std::int16_t status = 0;
+    engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
+    if (status != 0) shell::AbandonChange();
+    record.buffer = row.text;
     return false;
   }
   row.text = record.buffer;

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "records/browse.h"
+#include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 
@@ -50,7 +51,7 @@ void ShowPositionFailure(std::int16_t status) {
 void ShowRecordBeyondEnd() {
   console::ClearWindow(25, 1, 25, 80);
   console::Beep();
-  console::PutTextAttr("Index File currupt Please Use the Re-Index File Feature", 0, 25, 1, shell::kPromptHigh);
+  console::PutTextAttr(shell::kIndexCorruptNotice, 0, 25, 1, shell::kPromptHigh);
   shell::state.message_pending = false;
   console::Pause(kDamageWait);
 }

@@ -7,6 +7,7 @@
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/status.h"
+#include "shell/changes.h"
 #include "shell/command_line.h"
 #include "shell/hooks.h"
 #include "shell/main_loop.h"
@@ -106,16 +107,19 @@ bool OpenDataFile() {
   return true;
 }
 
-void CompileKeyExpression() {
+// False after the index notice.
+bool CompileKeyExpression() {
   std::string type;
-  if (VerifyKeyExpression(state.key_expression, state.compiled_key, type)) return;
-  ShowNotice("Index File currupt Please Use the Re-Index File Feature");
+  if (VerifyKeyExpression(state.key_expression, state.compiled_key, type)) return true;
+  ShowNotice(kIndexCorruptNotice);
   console::Pause(kErrorWait);
+  return false;
 }
 
 // Returns false when the program ends for a missing index; the line under
-// its fatal line tells how to build one.
-bool OpenIndexFile() {
+// its fatal line tells how to build one. `index_notice_shown` tells
+// whether the key expression failed.
+bool OpenIndexFile(bool& index_notice_shown) {
   std::int16_t index_type = 0;
   std::int16_t unique = 0;
   std::string key_expression;
@@ -135,7 +139,7 @@ bool OpenIndexFile() {
   state.index_key_length = key_length;
   state.index_key_type = key_type;
   state.key_expression = TrimBlanks(key_expression);
-  CompileKeyExpression();
+  index_notice_shown = !CompileKeyExpression();
   return true;
 }
 
@@ -199,7 +203,9 @@ bool OpenDatabase() {
   ReadSettingsFile();  // a file that cannot be read leaves the settings as they are
   RebuildConfigItems();
   if (state.data_name.empty()) InterpretCommandLine(state.command_tail, state.data_name, state.index_name);
-  if (!OpenDataFile() || !OpenIndexFile()) return false;
+  bool index_notice_shown = false;
+  if (!OpenDataFile() || !OpenIndexFile(index_notice_shown)) return false;
+  if (state.data_handle != 0) ReportDatabaseState(index_notice_shown);
   DrawMainFrame();
   if (state.data_handle == 0) return false;
   if (hooks.build_field_table != nullptr) hooks.build_field_table();

@@ -9,6 +9,9 @@
 
 namespace shell {
 
+// Row 25 at an open whose index may not match the data file.
+constexpr char kIndexCorruptNotice[] = "Index File currupt Please Use the Re-Index File Feature";
+
 // Start-up with the program's command tail (CommandTail): program state,
 // menus and console to their start, then the open procedure. Returns when
 // the program is to end: the exit code (0 after the exit procedure; 1 after
