@@ -28,10 +28,12 @@ std::int16_t WriteDataChanges(std::int16_t data) {
 std::int16_t Commit(std::int16_t data, std::int16_t index) {
   DataFacts facts;
   const bool begun = data != 0 && DataFactsOf(data, facts) == kOk && facts.change->begun;
-  std::int16_t code = begun ? WriteDataChanges(data) : kOk;
+  // A file not written since it was opened has no header to bring up to date.
+  const bool written = begun && pool::SlotAt(data).changed;
+  std::int16_t code = written ? WriteDataChanges(data) : kOk;
   bool indexWritten = false;
   if (code == kOk && index != 0) code = WriteIndexChanges(index, indexWritten);
-  if (code == kOk && begun) code = Files().Sync(facts.fd);
+  if (code == kOk && written) code = Files().Sync(facts.fd);
   if (code == kOk && indexWritten) code = Files().Sync(pool::SlotAt(index).fd);
   if (code != kOk || !begun) return code;
   facts.change->begun = false;

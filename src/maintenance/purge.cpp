@@ -9,6 +9,7 @@
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
 #include "maintenance/progress.h"
+#include "shell/changes.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -93,17 +94,31 @@ void RunPurge() {
   shell::ProgramState& s = shell::state;
   ShowProgressScreen("PURGING RECORDS");
   Pass pass;
-  if (!OpenJobData() || !CompileFilter(pass) || !OpenIndexForRebuilding(pass.key)) return;
+  // Emptying the index for the rebuild is the first write.
+  if (!OpenJobData() || !CompileFilter(pass) || !shell::BeginChange()) return;
+  if (!OpenIndexForRebuilding(pass.key)) {
+    shell::CommitChange();  // nothing was changed: the mark comes off
+    return;
+  }
   const double count = s.record_count;
   pass.progress = StartProgress(count);
   for (double recno = 1; recno <= count; ++recno) {
     // Only a complete pass may cut the file.
-    if (!PurgeRecord(pass, recno)) return;
+    if (!PurgeRecord(pass, recno)) {
+      shell::AbandonChange();
+      return;
+    }
     UpdateProgress(pass.progress, recno);
   }
-  if (pass.kept >= count) return;
-  engine::SetRecordCount(s.data_handle, s.status, pass.kept);
-  if (s.status != 0) shell::ShowError(s.status);
+  if (pass.kept < count) {
+    engine::SetRecordCount(s.data_handle, s.status, pass.kept);
+    if (s.status != 0) {
+      shell::ShowError(s.status);
+      shell::AbandonChange();
+      return;
+    }
+  }
+  shell::CommitChange();
 }
 
 }  // namespace

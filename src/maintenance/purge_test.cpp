@@ -314,7 +314,7 @@ TEST_F(PurgeTest, WriteFaultInThePassLosesNoRecord) {
 TEST_F(PurgeTest, HeaderFaultAtTheEndKeepsTheKeptRecords) {
   const std::vector<std::string> rows = Rows(8, {2, 5});
   MakeDatabase(kFields, rows, "NAME");
-  FailingDataWrites failing(*files, 7);  // six records moved, then the header
+  FailingDataWrites failing(*files, 8);  // the change mark, six records moved, then the header
   engine::SetFiles(&failing);
   const platform::Screen at_key = RunPurge();
   engine::SetFiles(files.get());

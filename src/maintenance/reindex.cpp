@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
@@ -12,6 +13,7 @@
 #include "records/field_table.h"
 #include "records/number_format.h"
 #include "selection/selection.h"
+#include "shell/changes.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -155,22 +157,33 @@ void IndexRecord(Build& build, Progress& progress, const std::string& record, do
 }
 
 // Fills the new index with the records in record-number order until the
-// last record, Esc, or a record that cannot be read.
-void FillIndex(Build& build) {
+// last record, Esc, or a record that cannot be read. True when it went
+// through to the last record.
+bool FillIndex(Build& build) {
   shell::ProgramState& s = shell::state;
   const double count = s.record_count;
   Progress progress = StartProgress(count);
   std::string record;
   for (double recno = 1; recno <= count; ++recno) {
-    if (selection::EscapeWaiting()) return;
+    if (selection::EscapeWaiting()) return false;
     engine::ReadRecord(s.data_handle, s.status, recno, record);
     if (s.status != 0) {
       shell::ShowError(s.status);
-      return;
+      return false;
     }
     if (selection::PassesSelection(record, recno)) IndexRecord(build, progress, record, recno);
     UpdateProgress(progress, recno);
   }
+  return true;
+}
+
+// The new index onto the disk; when it holds every record, the mark of an
+// interrupted change comes off the data file, whose index now matches it.
+void FinishIndex(bool complete) {
+  shell::ProgramState& s = shell::state;
+  if (!shell::CommitChange() || !complete) return;
+  engine::ClearInterruptedChange(s.data_handle, s.status);
+  if (s.status != 0) shell::ShowError(s.status);
 }
 
 void RunReIndex() {
@@ -187,9 +200,10 @@ void RunReIndex() {
     return;
   }
   if (!PrepareKey(build) || !CreateIndex(build)) return;
-  FillIndex(build);
+  const bool filled = FillIndex(build);
   // Keys the index could not take leave records out of it: say so.
   if (build.first_key_failure != 0) shell::ShowError(build.first_key_failure);
+  FinishIndex(filled && build.first_key_failure == 0);
 }
 
 }  // namespace
