@@ -170,5 +170,35 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
   EXPECT_GE(failures_tried, 16);
 }
 
+TEST_F(CommitFaultTest, AFileWithRecordsPastItsCountIsNeverChanged) {
+  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kDelete};
+  for (const Command command : commands) {
+    SCOPED_TRACE(static_cast<int>(command));
+    OpenDatabase(kFields, kPeople, "NAME");
+    CloseFiles();
+    MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+    engine::dbf::Put32(bytes.data() + 4, 2);  // JONES lies past the count
+    files.Put("TEST.DBF", bytes);
+    const Files before = OnDisk();
+    shell::ProgramState& s = shell::state;
+    std::int16_t type = 0, index_type = 0, unique = 0, key_length = 0, key_type = 0;
+    std::string expression;
+    engine::OpenData(s.data_handle, s.status, "TEST", type, 4);
+    engine::OpenIndex(s.index_handle, s.status, "TEST", index_type, unique, expression, key_length, key_type, 4);
+    ReadCounts();
+    OpenWindow();
+    browse.cursor = 1;
+    HighlightRow();
+    ASSERT_NE(browse.rows[1].recno, 0);
+    EXPECT_NE(Run(command), 0);
+    EXPECT_EQ(platform::RowText(25).substr(0, 72),
+              "ERROR: TEST.DBF holds 1 record past its record count: changes refused   ");
+    CloseFiles();
+    EXPECT_EQ(OnDisk().data, before.data);
+    EXPECT_EQ(OnDisk().index, before.index);
+    StartOver();
+  }
+}
+
 }  // namespace
 }  // namespace records

@@ -275,6 +275,46 @@ TEST_F(DatabaseTest, KeyExpressionThatDoesNotCompileIsReported) {
   EXPECT_EQ(steps.back(), "main loop");
 }
 
+TEST_F(DatabaseTest, AnInterruptedChangeOrRecordsPastTheCountAreToldAtOpen) {
+  struct Case {
+    const char* what;
+    int mark;                   // header byte 14
+    std::uint32_t count;        // header record count; the file holds 3 records
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"interrupted change", 1, 3, "Index File currupt Please Use the Re-Index File Feature"},
+      {"records past the count", 0, 1, "CUSTOMER.DBF holds 2 records past its record count: changes refused"},
+      {"interrupted append", 1, 2, "Index File currupt Please Use the Re-Index File Feature"},
+      {"neither", 0, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.Remove("CUSTOMER.DBF");
+    files.Remove("CUSTOMER.NDX");
+    MakeDatabase("CUSTOMER", {"MILLER", "ADAMS", "JONES"}, "NAME");
+    Bytes bytes = files.Get("CUSTOMER.DBF");
+    bytes[14] = static_cast<std::uint8_t>(c.mark);
+    bytes[4] = static_cast<std::uint8_t>(c.count);
+    files.Put("CUSTOMER.DBF", bytes);
+    platform::ResetHeadless();
+    platform::SetBackend(&backend);
+    backend.at_wait.clear();
+    backend.at_key.clear();
+    Script({keys::kF10});
+    EXPECT_EQ(shell::RunProgram(""), 0);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(backend.at_wait.empty());
+    } else {
+      ASSERT_FALSE(backend.at_wait.empty());
+      EXPECT_EQ(Text(backend.at_wait.front(), 25, 1, static_cast<int>(c.notice.size()) + 1), c.notice + " ");
+      EXPECT_EQ(Text(backend.at_key.at(0), 25, 1, static_cast<int>(c.notice.size())), c.notice);
+    }
+    // Nothing was changed: the exit leaves the file as it was.
+    EXPECT_EQ(files.Get("CUSTOMER.DBF"), bytes);
+  }
+}
+
 TEST_F(DatabaseTest, MissingMemoFileIsReportedOnceAndTheRunGoesOn) {
   MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME", true);
   files.Remove("CUSTOMER.DBT");
