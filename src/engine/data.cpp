@@ -3,9 +3,10 @@
 // field table given to the expression compiler (layout: data.h).
 //
 // Owns the per-slot state of open data files (the table below). The whole
-// header of an open file is kept in a run of pool buffers; the header on
-// disk is rewritten only at close, and only when the file was changed. A
-// damaged file is refused at open and never written to.
+// header of an open file is kept in a run of pool buffers; the operations
+// rewrite the header on disk only at close, and only when the file was
+// changed (the commit of commit.h writes it too, through the functions at
+// the end). A damaged file is refused at open and never written to.
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
@@ -118,7 +119,12 @@ void RunPurge() {
       return;
     }
   }
-  shell::CommitChange();
+  // With every kept record's key the index matches the file again, as
+  // after Re-Index.
+  if (shell::CommitChange() && !pass.key.compiled.empty()) {
+    engine::ClearInterruptedChange(s.data_handle, s.status);
+    if (s.status != 0) shell::ShowError(s.status);
+  }
 }
 
 }  // namespace

@@ -256,6 +256,16 @@ TEST_F(PurgeTest, KeyExpressionThatDoesNotFitPurgesWithoutKeys) {
   EXPECT_TRUE(ReadIndex().entries.empty());
 }
 
+TEST_F(PurgeTest, APurgeRebuildsTheIndexAndTakesTheMarkOfAnInterruptedChangeOff) {
+  MakeDatabase(kFields, Rows(9, {2, 7}), "NAME");
+  MarkInterrupted();
+  RunPurge();
+  EXPECT_FALSE(Marked());
+  const engine::testing::DatabaseCheck check = Check();
+  EXPECT_EQ(check.problem, "");
+  EXPECT_EQ(Records().size(), 7u);
+}
+
 TEST_F(PurgeTest, IndexThatCannotBeOpenedChangesNothing) {
   MakeDatabase(kFields, Rows(5, {1, 3}), "");
   const std::string before = FileBytes("CUST.DBF");

@@ -209,6 +209,24 @@ TEST_F(ReIndexTest, EscDuringTheBuildLeavesAPartialIndex) {
   EXPECT_EQ(Records(), rows);
 }
 
+TEST_F(ReIndexTest, TheMarkOfAnInterruptedChangeComesOffWithAWholeIndexOnly) {
+  const std::vector<std::string> rows = Customers(60);
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc);
+    MakeDatabase(kFields, rows, "NAME");
+    MarkInterrupted();
+    EscAfter escape(30);
+    if (esc) platform::SetBackend(&escape);
+    ReIndex();
+    platform::SetBackend(nullptr);
+    EXPECT_EQ(Marked(), esc);
+    EXPECT_EQ(Records(), rows);
+    if (!esc) {
+      EXPECT_EQ(Check().problem, "");
+    }
+  }
+}
+
 TEST_F(ReIndexTest, ActiveSelectionLimitsTheRecordsIndexed) {
   // Only when the pick list was skipped can a selection still be in force.
   const std::vector<std::string> rows = Customers(20);

@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "engine/create.h"
+#include "engine/database_test_support.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
 #include "platform/backend.h"
@@ -152,6 +153,17 @@ class MaintenanceTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   bool FileExists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+
+  // CUST.DBF marked as left in the middle of a change (header byte 14), as
+  // a crash during a change leaves it.
+  void MarkInterrupted() {
+    std::fstream out(folder + "/CUST.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(14);
+    out.put('\x01');
+  }
+  bool Marked() { return FileBytes("CUST.DBF").at(14) != 0; }
+  // The check of CUST.DBF against CUST.NDX as they stand on disk.
+  static engine::testing::DatabaseCheck Check() { return engine::testing::CheckDatabase("CUST.DBF", "CUST.NDX"); }
 
   // Runs `command` with one key ("x") waiting for a message; the screens as
   // shown at each key read.

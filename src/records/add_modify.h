@@ -45,19 +45,22 @@ void AddNewRecord();
 void ModifyRecord();
 
 // F8 and Record > Delete Record: flips the current browse row's deletion
-// mark and writes the record; the index is not touched. True when the
-// record was written (the row is highlighted again); false on an empty row
-// or a failed write (the error line shows it, the record is as it was).
+// mark, writes the record and commits it; the index is not touched. True
+// when the record was written (the row is highlighted again); false on an
+// empty row or a failed write (the error line shows it, the record is as
+// it was).
 bool ToggleDeletion();
 
 // The two saves of the form loop: the values of the field table become a
 // record that is appended (SaveNew) or written over the current browse
-// row's record (SaveModified). Return 0 when written, -1 for a blank form
-// (refused with prompt mode 13; the form closes), or the status of the
-// failure the error line shows (124 for a key that a unique index already
-// holds): the form then stays open with its values, and add_modify.written
-// says what of the record the files hold. The record buffer changes only
-// with a save that went through.
+// row's record (SaveModified), and the change is committed to the disk.
+// Return 0 when written and committed, -1 for a blank form (refused with
+// prompt mode 13; the form closes), or the status of the failure the error
+// line shows (124 for a key that a unique index already holds, 105 for a
+// file that is not to be changed, a failed write or commit): the form then
+// stays open with its values, and add_modify.written says what of the
+// record the files hold. The record buffer changes only with a save that
+// went through.
 std::int16_t SaveNew();
 std::int16_t SaveModified();
 
