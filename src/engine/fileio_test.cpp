@@ -74,7 +74,9 @@ TEST_F(PosixFilesTest, OpenCreateReadWriteTruncateRemove) {
   ASSERT_EQ(files.Truncate(fd, 601), kOk);
   ASSERT_EQ(files.Size(fd, size), kOk);
   EXPECT_EQ(size, 601u);
+  EXPECT_EQ(files.Sync(fd), kOk);
   ASSERT_EQ(files.Close(fd), kOk);
+  EXPECT_EQ(files.Sync(fd), kGeneralFailure);  // EBADF: no longer open
 
   int again = -1;
   EXPECT_EQ(files.Create(Path("NEW.DBF"), true, again), kFileExists);
