@@ -88,6 +88,7 @@ class Session:
         self.folder, self.rng, self.env = folder, rng, env
         self.confirmed = list(records)
         self.pending = None  # the records as they are when the change under way is done
+        self.changes = 0     # changes confirmed
         # The highlighted row: the first record in index order.
         self.row = min(range(len(records)), key=lambda n: (records[n][1].ljust(NAME_WIDTH), n))
         self.t = dbtools.ravel(folder, **env)
@@ -142,6 +143,7 @@ class Session:
                 self.t.wait(lambda: ("DELETED" in self.t.row(25)) == (not deleted), what="the deletion mark")
         if wait:
             self.confirmed, self.pending = records, None
+            self.changes += 1
 
     def kill(self):
         self.t.signal(signal.SIGKILL)
@@ -188,27 +190,29 @@ def run(folder, rng, number):
         for name in os.listdir(folder):
             os.remove(os.path.join(folder, name))
         seed(folder)
-    return marked, problem
+    return marked, problem, session.changes
 
 
 def main():
     runs = int(os.environ.get("RAVEL_CRASH_RUNS", "8"))
     start = int(os.environ.get("RAVEL_CRASH_SEED", str(int(time.time()))))
     print("seed %d, %d runs" % (start, runs))
-    marked = disagreed = 0
+    marked = disagreed = changes = 0
     with tempfile.TemporaryDirectory() as folder:
         seed(folder)
         for number in range(runs):
             rng = random.Random(start + number)
             try:
-                was_marked, problem = run(folder, rng, number)
+                was_marked, problem, confirmed = run(folder, rng, number)
             except Exception:
                 print("run %d failed; RAVEL_CRASH_SEED=%d repeats the runs" % (number, start))
                 raise
             marked += was_marked
             disagreed += problem is not None
-    print("ok %d runs killed, every confirmed change on disk; %d left the interrupted-change mark "
-          "(%d of them with an index that disagreed), each told at the next start" % (runs, marked, disagreed))
+            changes += confirmed
+    print("ok %d runs killed, all %d confirmed changes on disk; %d left the interrupted-change mark "
+          "(%d of them with an index that disagreed), each told at the next start"
+          % (runs, changes, marked, disagreed))
 
 
 if __name__ == "__main__":
