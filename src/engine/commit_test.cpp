@@ -240,7 +240,9 @@ TEST_F(CommitTest, RecordsPastTheCountAreNeverChanged) {
     EXPECT_EQ(status, c.past > 0 ? kBadFileState : 0);
     if (status == 0) CommitChange(data, index, status);
     CloseData(data, status, 0);
-    if (c.past > 0) EXPECT_EQ(Disk(), bytes) << "nothing written, nothing cut";
+    if (c.past > 0) {
+      EXPECT_EQ(Disk(), bytes) << "nothing written, nothing cut";
+    }
   }
 }
 
