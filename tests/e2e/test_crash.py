@@ -181,7 +181,8 @@ def run(folder, rng, number):
             session.change(wait=True)
         else:
             session.change(wait=False)
-            time.sleep(rng.uniform(0, 0.03))
+            # Most kills land within the few milliseconds the save takes.
+            time.sleep(rng.uniform(0, 0.004) if rng.random() < 0.7 else rng.uniform(0, 0.03))
     finally:
         session.kill()
     marked, problem = check_after_kill(folder, session)
