@@ -57,7 +57,6 @@ void BeginChange(const std::int16_t& data, std::int16_t& status) {
   if (facts.layout == 3 && facts.header[dbf::kChangeMark] == 0) status = WriteMark(data, facts, 1, true);
   if (status != kOk) return;
   facts.change->begun = true;
-  facts.change->countAtBegin = facts.count;
 }
 
 void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int16_t& status) {
@@ -65,15 +64,17 @@ void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int1
   if (status == kOk) status = Commit(data, index);
 }
 
-void TakeBackAppends(const std::int16_t& data) {
-  DataFacts facts;
-  if (DataFactsOf(data, facts) != kOk) return;
-  RestoreRecordCount(data, facts.change->countAtBegin);
-}
-
 void AbandonChange(const std::int16_t& data) {
   DataFacts facts;
   if (DataFactsOf(data, facts) == kOk && facts.change->begun) facts.change->interrupted = true;
+}
+
+void TakeBackAppends(const std::int16_t& data, const double& count, std::int16_t& status) {
+  if (!(count >= 0 && count <= 0xFFFFFFFFu) || count != static_cast<double>(static_cast<std::uint32_t>(count))) {
+    status = kBadRecordNumber;
+    return;
+  }
+  status = DropAppends(data, static_cast<std::uint32_t>(count));
 }
 
 void ChangeWasInterrupted(const std::int16_t& data, std::int16_t& status, bool& interrupted) {

@@ -45,16 +45,18 @@ void BeginChange(const std::int16_t& data, std::int16_t& status);
 // again by the next commit or the close, and the mark stays set.
 void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int16_t& status);
 
-// After a failed commit of an append: the record count goes back to what it
-// was at BeginChange, so that trying again appends the record once. The
-// change mark stays set; the file is not touched.
-void TakeBackAppends(const std::int16_t& data);
-
 // A command that could not finish its change (a record written without its
 // key, a key half replaced): the files may disagree until the index is
 // rebuilt, so the change mark stays set through later commits and the
 // close, as after an interrupted change, until ClearInterruptedChange.
 void AbandonChange(const std::int16_t& data);
+
+// Takes back, in the middle of a change, the records appended past record
+// `count` (an Add whose save failed, left with Esc), without writing them:
+// they may be what a full disk refused. The commit that follows writes the
+// header and cuts the file after record `count`. 0, 104, 113 for a count
+// that is not a whole number, or the error of reading the file's size.
+void TakeBackAppends(const std::int16_t& data, const double& count, std::int16_t& status);
 
 // Whether the database is marked as left in the middle of a change: the
 // change mark was set when the data file was opened, or a change of this

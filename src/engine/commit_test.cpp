@@ -94,13 +94,13 @@ TEST_F(CommitTest, ACommittedChangeIsOnTheDiskWhileTheFilesStayOpen) {
   ASSERT_EQ(Disk().size(), EndOf(2) + 1);
   EXPECT_EQ(Disk().back(), dbf::kEndOfFile);
   EXPECT_EQ(std::string(Disk().begin() + kHeaderLength, Disk().begin() + EndOf(2)), " ADAMS     BAKER    ");
-  const testing::DatabaseCheck check = testing::CheckDatabase("PEOPLE.DBF", "PEOPLE.NDX");
+  const testing::DatabaseCheck check = testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX");
   EXPECT_EQ(check.problem, "");
   EXPECT_FALSE(check.marked);
   // The files stay open and in use.
   AddPeople({"CLARK"});
   EXPECT_EQ(CountOnDisk(), 3u);
-  EXPECT_EQ(testing::CheckDatabase("PEOPLE.DBF", "PEOPLE.NDX").problem, "");
+  EXPECT_EQ(testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX").problem, "");
 }
 
 TEST_F(CommitTest, TheMarkCostsOneWriteAndOneSyncPerChangeAndNothingWithoutOne) {
@@ -164,7 +164,7 @@ TEST_F(CommitTest, AMarkFoundAtOpenStaysUntilTheIndexIsRebuilt) {
   CloseIndex(index, status);
   files.Put("PEOPLE.DBF", crashed);
   EXPECT_EQ(MarkOnDisk(), 1);
-  EXPECT_TRUE(testing::CheckDatabase("PEOPLE.DBF", "PEOPLE.NDX").marked);
+  EXPECT_TRUE(testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX").marked);
 
   OpenPeople(true);
   bool interrupted = false;
@@ -196,19 +196,29 @@ TEST_F(CommitTest, AnAbandonedChangeKeepsTheMarkThroughCommitsAndTheClose) {
   EXPECT_EQ(CountOnDisk(), 1u);
 }
 
-TEST_F(CommitTest, AnAppendTakenBackIsAppendedOnceWhenTriedAgain) {
+TEST_F(CommitTest, AnAppendTheDiskRefusedIsTakenBackWithoutWritingIt) {
   OpenPeople();
+  AddPeople({"ADAMS"});
+  const MemoryFiles::Bytes committed = Disk();
   BeginChange(data, status);
-  Append("ADAMS");
-  files.FailNth(1, kWriteFault, Call::kSync);
+  Append("BAKER");
+  files.FailNth(1, kWriteFault, Call::kWrite);  // the record's block
   CommitChange(data, index, status);
   EXPECT_EQ(status, kWriteFault);
-  TakeBackAppends(data);
-  Append("ADAMS");
+  const int writes = files.Calls(Call::kWrite);
+  TakeBackAppends(data, 1, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(files.Calls(Call::kWrite), writes) << "nothing written";
   CommitChange(data, index, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(CountOnDisk(), 1u);
-  EXPECT_EQ(MarkOnDisk(), 0);
+  MemoryFiles::Bytes now = Disk();
+  now[1] = committed[1], now[2] = committed[2], now[3] = committed[3];  // the date of last update
+  EXPECT_EQ(now, committed);
+  double count = 0;
+  std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+  std::string date;
+  GetDataInfo(data, status, type, memo, count, fields, reclen, date);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(CommitTest, RecordsPastTheCountAreNeverChanged) {

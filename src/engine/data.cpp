@@ -607,8 +607,6 @@ std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts) {
   DataFile& file = FileOf(handle);
   facts.fd = pool::SlotAt(handle).fd;
   facts.layout = file.layout;
-  facts.count = file.count;
-  facts.end = RecordsEnd(file);
   facts.change = &file.change;
   facts.header = file.header;
   return kOk;
@@ -626,10 +624,17 @@ std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std
   return WriteThrough(handle, FileOf(handle), offset, bytes, length);
 }
 
-void RestoreRecordCount(std::int16_t handle, std::uint32_t count) {
-  if (pool::CheckHandle(handle, Kind::kData) != kOk) return;
+std::int16_t DropAppends(std::int16_t handle, std::uint32_t count) {
+  std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
   DataFile& file = FileOf(handle);
-  file.count = std::min(file.count, count);
+  if (count >= file.count) return kOk;
+  file.count = count;
+  pool::DropBlocksFrom(handle, static_cast<std::uint32_t>(RecordsEnd(file) / kBlockSize));
+  std::uint64_t size = 0;
+  code = Files().Size(pool::SlotAt(handle).fd, size);
+  if (code == kOk) SetFileSize(handle, size);
+  return code;
 }
 
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {

@@ -107,7 +107,6 @@ struct ChangeState {
   bool begun = false;            // a change was begun and is not committed yet
   bool interrupted = false;      // the change mark was set when the file was opened
   std::uint32_t pastCount = 0;   // whole records the file held past its count when opened
-  std::uint32_t countAtBegin = 0;
 };
 
 // An open data file as the commit sees it. `change` and `header` (the
@@ -115,8 +114,6 @@ struct ChangeState {
 struct DataFacts {
   int fd = -1;
   int layout = 3;
-  std::uint32_t count = 0;
-  std::uint64_t end = 0;  // where the last record ends: header length + count * record length
   ChangeState* change = nullptr;
   std::uint8_t* header = nullptr;
 };
@@ -133,13 +130,15 @@ std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts);
 // kept (see BeginChange in commit.h).
 std::int16_t WriteHeaderInPlace(std::int16_t handle);
 
+// Takes back the appends past record `count` without writing them: the
+// count goes back, the cached blocks from the end of record `count` on are
+// dropped (read again from the file when needed), and the file's size is
+// taken from the file again. Nothing is written; the commit that follows
+// writes the header and cuts the file after the last record.
+std::int16_t DropAppends(std::int16_t handle, std::uint32_t count);
+
 // Writes `length` bytes at `offset` past the cache, keeping cached blocks
 // in step (the change mark, an end byte).
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
-
-// Takes back appends that were not committed: the record count becomes
-// `count` again (never more than it is); the file is not touched, and the
-// next append goes where the first one taken back went.
-void RestoreRecordCount(std::int16_t handle, std::uint32_t count);
 
 }  // namespace engine

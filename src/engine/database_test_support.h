@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
+#include "engine/memfiles.h"
 
 namespace engine::testing {
 
@@ -128,6 +129,19 @@ inline DatabaseCheck CheckDatabase(const std::string& data, const std::string& i
     CloseIndex(ndx, status);
   }
   CloseData(handle, status, 2);
+  return check;
+}
+
+// The same check of a copy of the two files of `files`: what a crash at
+// this moment would leave, while the engine may still have them open.
+inline DatabaseCheck CheckCopy(const MemoryFiles& files, const std::string& data, const std::string& index) {
+  MemoryFiles copy;
+  copy.Put(data, files.Get(data));
+  copy.Put(index, files.Get(index));
+  FileSystem& previous = Files();
+  SetFiles(&copy);
+  const DatabaseCheck check = CheckDatabase(data, index);
+  SetFiles(&previous);
   return check;
 }
 

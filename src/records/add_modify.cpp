@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/keys.h"
@@ -190,13 +191,14 @@ std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
 }
 
 // After Esc on a form whose save failed part-way: the appended record is
-// cut off again, then its entry goes. When the cut fails the record stays,
-// with its entry if it has one, and counts; the error line tells. False
-// when the files may disagree after it.
+// taken back without being written (a full disk may be why the save
+// failed), then its entry goes; the commit after it cuts the file. When
+// that fails the record stays, with its entry if it has one, and counts;
+// the error line tells. False when the files may disagree after it.
 bool TakeBackAppend() {
   const WrittenRecord& written = add_modify.written;
   std::int16_t status = 0;
-  engine::SetRecordCount(shell::state.data_handle, status, written.recno - 1);
+  engine::TakeBackAppends(shell::state.data_handle, written.recno - 1, status);
   if (status != 0) {
     shell::state.record_count = std::max(shell::state.record_count, written.recno);
     shell::ShowError(status);

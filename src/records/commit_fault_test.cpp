@@ -1,9 +1,10 @@
 // Add, Modify and F8 on a file layer that fails: every write and every sync
 // each command makes fails in turn, at every place it makes one. After each
-// the command has shown an error, and the files on disk, as a crash at that
-// moment would leave them and as the program's exit leaves them, agree with
-// each other or carry the mark that makes the next start ask for Re-Index.
-// Saving once more after the failure does the change exactly once.
+// the command has shown an error (the form staying open under it), and the
+// files on disk, as a crash at that moment would leave them and as the
+// program's exit leaves them, agree with each other or carry the mark that
+// makes the next start ask for Re-Index. F1 once more after the failure
+// (F8 once more) makes the change exactly once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 #include "engine/database_test_support.h"
 #include "engine/memfiles.h"
 #include "engine/status.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/test_backend.h"
 #include "records/add_modify.h"
 #include "records/browse.h"
 #include "records/field_table.h"
@@ -23,6 +26,8 @@ namespace {
 
 using engine::MemoryFiles;
 using selection::testing::DatabaseTest;
+using selection::testing::Keys;
+namespace keys = platform::keys;
 
 const std::vector<engine::NewField> kFields = {{"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}};
 const std::vector<std::string> kPeople = {"SMITH   MA", "ADAMS   NY", "JONES   MA"};
@@ -32,6 +37,25 @@ enum class Command { kAdd, kModifyKey, kModifySameKey, kDelete };
 struct Files {
   MemoryFiles::Bytes data, index;
 };
+
+// The headless backend, keeping the screen and the files as they stand at
+// every key read.
+class Snapshots final : public platform::testing::HeadlessRelay {
+ public:
+  explicit Snapshots(const MemoryFiles& files) : files_(files) {}
+  std::string ReadKey() override {
+    screens.push_back(platform::screen);
+    disks.push_back({files_.Get("TEST.DBF"), files_.Get("TEST.NDX")});
+    return HeadlessRelay::ReadKey();
+  }
+  std::vector<platform::Screen> screens;
+  std::vector<Files> disks;
+
+ private:
+  const MemoryFiles& files_;
+};
+
+std::string K(std::string_view key) { return std::string(key); }
 
 class CommitFaultTest : public DatabaseTest {
  protected:
@@ -53,24 +77,31 @@ class CommitFaultTest : public DatabaseTest {
     ASSERT_EQ(browse.rows[1].recno, 2);
   }
 
-  // Runs the command; 0 when it reported success.
-  static std::int16_t Run(Command command) {
+  // Runs the command with its keys, `then` the keys for a form that stays
+  // open after its F1 (F1 to try the save once more, Esc to leave). True
+  // when it reported success (for the form: when it closed with every key
+  // read).
+  static bool Run(Command command, const std::string& then = "") {
+    const std::string save = K(keys::kF1) + then;
+    const bool again = !then.empty();
     switch (command) {
       case Command::kAdd:
-        TakeRawValue(1, "ZED     ");
-        TakeRawValue(2, "VT");
-        return SaveNew();
+        Keys("ZED\rVT" + save);
+        AddNewRecord();
+        break;
       case Command::kModifyKey:
+        Keys(K(keys::kF3) + "ZED" + save);
+        ModifyRecord();
+        break;
       case Command::kModifySameKey:
-        EXPECT_TRUE(LoadValues());
-        TakeRawValue(command == Command::kModifyKey ? 1 : 2, command == Command::kModifyKey ? "ZED     " : "VT");
-        return SaveModified();
+        Keys(K(keys::kDown) + K(keys::kF3) + "VT" + save);
+        ModifyRecord();
+        break;
       case Command::kDelete:
-        return ToggleDeletion() ? 0 : 1;
+        return ToggleDeletion() || (again && ToggleDeletion());
     }
-    return 1;
+    return platform::headless.keys.empty();
   }
-
   // What the command leaves when it succeeded once.
   static std::vector<std::string> Expected(Command command) {
     switch (command) {
@@ -88,16 +119,12 @@ class CommitFaultTest : public DatabaseTest {
 
   Files OnDisk() const { return {files.Get("TEST.DBF"), files.Get("TEST.NDX")}; }
 
-  // The check of `disk` in a file system of its own (the engine's files
-  // are closed by then).
+  // The check of `disk` in a file system of its own.
   static engine::testing::DatabaseCheck Check(const Files& disk) {
-    MemoryFiles scratch;
-    scratch.Put("TEST.DBF", disk.data);
-    scratch.Put("TEST.NDX", disk.index);
-    engine::SetFiles(&scratch);
-    const engine::testing::DatabaseCheck check = engine::testing::CheckDatabase("TEST.DBF", "TEST.NDX");
-    engine::SetFiles(nullptr);
-    return check;
+    MemoryFiles copy;
+    copy.Put("TEST.DBF", disk.data);
+    copy.Put("TEST.NDX", disk.index);
+    return engine::testing::CheckCopy(copy, "TEST.DBF", "TEST.NDX");
   }
 
   static std::vector<std::string> Records(const Files& disk) {
@@ -135,9 +162,15 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
         // How many calls of the kind the command makes when nothing fails.
         Open(mode);
         const int before = files.Calls(kind.call);
-        ASSERT_EQ(Run(command), 0);
+        ASSERT_TRUE(Run(command));
         const int calls = files.Calls(kind.call) - before;
         EXPECT_GE(calls, 1);
+        // The change is on the disk when the command returns.
+        const Files committed = OnDisk();
+        EXPECT_EQ(Records(committed), Expected(command));
+        const engine::testing::DatabaseCheck check = Check(committed);
+        EXPECT_EQ(check.problem, "");
+        EXPECT_FALSE(check.marked);
         CloseFiles();
         EXPECT_EQ(Records(OnDisk()), Expected(command));
         StartOver();
@@ -145,13 +178,25 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
           SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(nth) + " of " + std::to_string(calls) +
                        ", command " + std::to_string(static_cast<int>(command)) + ", mode " + std::to_string(mode));
           Open(mode);
+          Snapshots snapshots(files);
+          platform::SetBackend(&snapshots);
           files.FailNth(nth, engine::kWriteFault, kind.call);
-          EXPECT_NE(Run(command), 0);
-          EXPECT_EQ(platform::TextAt(25, 1, 6), "ERROR:");
-          const Files crashed = OnDisk();
-          // Saving once more, then the exit procedure's close.
-          shell::state.message_pending = false;
-          EXPECT_EQ(Run(command), 0);
+          Files crashed = OnDisk();
+          if (command == Command::kDelete) {
+            EXPECT_FALSE(ToggleDeletion());
+            EXPECT_EQ(platform::TextAt(25, 1, 6), "ERROR:");
+            crashed = OnDisk();
+            EXPECT_TRUE(ToggleDeletion());
+          } else {
+            // The form is still open at the key read after the failed F1,
+            // with the error under it, and the second F1 saves.
+            EXPECT_TRUE(Run(command, K(keys::kF1)));
+            ASSERT_GE(snapshots.screens.size(), 2u);
+            const std::size_t after_failure = snapshots.screens.size() - 1;
+            EXPECT_EQ(selection::testing::TextOf(snapshots.screens[after_failure], 25, 1, 6), "ERROR:");
+            crashed = snapshots.disks[after_failure];
+          }
+          platform::SetBackend(nullptr);
           CloseFiles();
           const Files closed = OnDisk();
           const engine::testing::DatabaseCheck at_crash = Check(crashed);
@@ -190,8 +235,17 @@ TEST_F(CommitFaultTest, AFileWithRecordsPastItsCountIsNeverChanged) {
     browse.cursor = 1;
     HighlightRow();
     ASSERT_NE(browse.rows[1].recno, 0);
-    EXPECT_NE(Run(command), 0);
-    EXPECT_EQ(platform::RowText(25).substr(0, 72),
+    Snapshots snapshots(files);
+    platform::SetBackend(&snapshots);
+    if (command == Command::kDelete) {
+      EXPECT_FALSE(Run(command));
+    } else {
+      Run(command, K(keys::kEsc));  // the form stays open under the refusal
+      ASSERT_FALSE(snapshots.screens.empty());
+    }
+    const platform::Screen shown = command == Command::kDelete ? platform::screen : snapshots.screens.back();
+    platform::SetBackend(nullptr);
+    EXPECT_EQ(selection::testing::TextOf(shown, 25, 1, 72),
               "ERROR: TEST.DBF holds 1 record past its record count: changes refused   ");
     CloseFiles();
     EXPECT_EQ(OnDisk().data, before.data);

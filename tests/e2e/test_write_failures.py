@@ -53,7 +53,11 @@ class FileSizeLimitTest(dbtools.FolderTest):
                 self.assertIn("F1) SAVE Record", t.row(2))
                 self.assertIn("BAKER", t.row(5))
                 t.key("Esc")
-                t.wait_text(MAIN_PROMPT, row=25)
+                # Taking the record back is committed too, and its index
+                # writes may meet the limit as well: the error line tells.
+                t.wait(lambda: "F1) SAVE Record" not in t.row(2)
+                       and (MAIN_PROMPT in t.row(25) or "ERROR:  29 Write fault" in t.row(25)),
+                       what="the main screen")
             t.key("F10")
             t.settle(0.3)
             if t.proc.poll() is None:
