@@ -106,6 +106,7 @@ class CountingFiles final : public engine::FileSystem {
     return Posix().Write(fd, offset, buf, len);
   }
   std::int16_t Sync(int fd) override { return Posix().Sync(fd); }
+  std::int16_t Lock(int fd) override { return Posix().Lock(fd); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return Posix().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return Posix().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return Posix().Close(fd); }
