@@ -11,11 +11,13 @@ namespace engine {
 namespace {
 
 // Puts the change mark's byte on the disk: written past the cache (whose
-// copy of block 0 is kept in step) and synced.
+// copy of block 0 is kept in step) and, with `sync`, synced. The header
+// copy, which the close writes back, takes the value only once it is
+// there, so that a mark that failed to reach the disk is tried again.
 std::int16_t WriteMark(std::int16_t data, const DataFacts& facts, std::uint8_t value, bool sync) {
-  facts.header[dbf::kChangeMark] = value;
   std::int16_t code = WriteDataBytes(data, dbf::kChangeMark, &value, 1);
   if (code == kOk && sync) code = Files().Sync(facts.fd);
+  if (code == kOk) facts.header[dbf::kChangeMark] = value;
   return code;
 }
 
@@ -37,9 +39,10 @@ std::int16_t Commit(std::int16_t data, std::int16_t index) {
   if (code == kOk && indexWritten) code = Files().Sync(pool::SlotAt(index).fd);
   if (code != kOk || !begun) return code;
   facts.change->begun = false;
-  // A change interrupted before this run keeps its mark until the index
-  // is rebuilt. Clearing the mark needs no sync: a crash that loses the
-  // cleared byte only reports a change that did reach the disk.
+  // A change interrupted in an earlier run, or abandoned in this one, keeps
+  // its mark until the index is rebuilt. Clearing the mark needs no sync: a
+  // crash that loses the cleared byte only reports a change that did reach
+  // the disk.
   if (facts.layout != 3 || facts.change->interrupted) return kOk;
   return WriteMark(data, facts, 0, false);
 }

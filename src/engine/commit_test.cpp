@@ -122,6 +122,22 @@ TEST_F(CommitTest, TheMarkCostsOneWriteAndOneSyncPerChangeAndNothingWithoutOne) 
   EXPECT_EQ(files.Calls(Call::kSync), syncs + 1);
 }
 
+TEST_F(CommitTest, AMarkThatDidNotReachTheDiskIsWrittenAgain) {
+  OpenPeople();
+  for (const Call call : {Call::kWrite, Call::kSync}) {
+    files.FailNth(1, kWriteFault, call);
+    BeginChange(data, status);
+    EXPECT_EQ(status, kWriteFault);
+    const int syncs = files.Calls(Call::kSync);
+    BeginChange(data, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(files.Calls(Call::kSync), syncs + 1);
+    EXPECT_EQ(MarkOnDisk(), 1);
+    CommitChange(data, index, status);
+    EXPECT_EQ(MarkOnDisk(), 0);
+  }
+}
+
 TEST_F(CommitTest, BlocksLeavingTheCacheMidChangeCarryTheHeaderAsItStandsOnDisk) {
   // A pool of 8 KB: changed blocks, block 0 with its header bytes among
   // them, leave the cache before the commit. Block 0 was cached before the
