@@ -12,8 +12,9 @@ header's record count must fit the file, and the index must agree with the
 data file: each entry pointing at a record with that key, each record with
 one entry. The change under way at the kill may or may not be there. When
 the data file carries the interrupted-change mark (header byte 14), the
-files need not agree, but the next start must show the Re-Index notice;
-the database then starts afresh.
+files need not agree, but the next start must show the Re-Index notice,
+and Re-Index File must leave files that agree and no mark; the next run
+goes on with them.
 
 RAVEL_CRASH_RUNS sets the number of runs (8 by default, so that the normal
 suite stays quick; `RAVEL_CRASH_RUNS=200 ctest -L crash` for the long run);
@@ -21,7 +22,6 @@ RAVEL_CRASH_SEED makes a run repeatable."""
 
 import os
 import random
-import shutil
 import signal
 import struct
 import sys
@@ -47,8 +47,11 @@ def seed(folder):
 
 
 def read_data(folder):
-    """Header facts and every counted record as (deleted, name, city), from
-    the bytes; python3-dbfread must read the same live records."""
+    """The mark and every counted record as (deleted, name, city), from the
+    bytes. python3-dbfread, which reads up to the end byte whatever the
+    count says, must read the same live records, and more only when the
+    mark is set: an append interrupted before its commit lies past the
+    count."""
     path = os.path.join(folder, "CUSTOMER.DBF")
     data = dbtools.read_bytes(path)
     count, header, length = struct.unpack_from("<IHH", data, 4)
@@ -57,9 +60,12 @@ def read_data(folder):
     for n in range(count):
         raw = data[header + n * length:header + (n + 1) * length].decode("latin-1")
         records.append((raw[0] == "*", raw[1:1 + NAME_WIDTH].rstrip(), raw[1 + NAME_WIDTH:].rstrip()))
-    live = sorted((r["NAME"], r["CITY"]) for r in dbfread.DBF(path))
-    assert live == sorted((name, city) for deleted, name, city in records if not deleted), (live, records)
-    return data[14] != 0, records
+    marked = data[14] != 0
+    live = [(r["NAME"], r["CITY"]) for r in dbfread.DBF(path)]
+    counted = [(name, city) for deleted, name, city in records if not deleted]
+    assert live[:len(counted)] == counted, (live, records)
+    assert marked or len(live) == len(counted), ("records past the count", live, records)
+    return marked, records
 
 
 def index_problem(folder, records):
@@ -163,11 +169,24 @@ def check_after_kill(folder, session):
     return marked, problem
 
 
-def expect_notice(folder):
+def cure(folder):
+    """The next start shows the Re-Index notice; Re-Index File on NAME, then
+    F10, leaves files that agree and no mark."""
     with dbtools.ravel(folder) as t:
         t.wait_text(NOTICE, row=25)
-        t.signal(signal.SIGKILL)
-        t.wait_exit()
+        t.key("F1", "Right", "Right", "Right", "Right")
+        t.wait_text(" Re-Index File ", row=3)
+        t.key("Enter")
+        t.wait(lambda: any(t.text(r, 34, 12) == " NAME       " for r in range(5, 24)), what="the field pick list")
+        t.key("Enter")
+        t.wait(lambda: "INDEXING FILE" not in t.row(3) and MAIN_PROMPT in t.row(25), what="the main screen again")
+        assert not t.contains("currupt"), t.dump()
+        t.key("F10")
+        assert t.wait_exit() == 0, t.dump()
+    marked, records = read_data(folder)
+    assert not marked, "the mark stays after Re-Index"
+    problem = index_problem(folder, records)
+    assert problem is None, "after Re-Index: %s" % problem
 
 
 def run(folder, rng, number):
@@ -187,10 +206,7 @@ def run(folder, rng, number):
         session.kill()
     marked, problem = check_after_kill(folder, session)
     if marked:
-        expect_notice(folder)
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        seed(folder)
+        cure(folder)
     return marked, problem, session.changes
 
 
@@ -212,7 +228,7 @@ def main():
             disagreed += problem is not None
             changes += confirmed
     print("ok %d runs killed, all %d confirmed changes on disk; %d left the interrupted-change mark "
-          "(%d of them with an index that disagreed), each told at the next start"
+          "(%d of them with an index that disagreed), each told at the next start and cured by Re-Index"
           % (runs, changes, marked, disagreed))
 
 
