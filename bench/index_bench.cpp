@@ -112,6 +112,8 @@ class CountingFiles final : public engine::FileSystem {
   std::int16_t Close(int fd) override { return Posix().Close(fd); }
   std::int16_t Remove(const std::string& name) override { return Posix().Remove(name); }
   std::int16_t Exists(const std::string& name, bool& exists) override { return Posix().Exists(name, exists); }
+  std::int16_t Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  std::int16_t SyncFolder(const std::string& name) override { return Posix().SyncFolder(name); }
 
  private:
   static engine::FileSystem& Posix() { return engine::PosixFiles(); }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "engine/status.h"
 
@@ -49,6 +50,13 @@ bool DirectoryOfPathMissing(const std::string& name) {
 
 // A name with a zero byte cannot reach the operating system intact.
 bool UsableName(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -145,6 +153,24 @@ class PosixFileSystem final : public FileSystem {
     }
     if (errno == ENOENT || errno == ENOTDIR) return kOk;
     return DosError(errno, false, name);
+  }
+
+  std::int16_t Rename(const std::string& from, const std::string& to) override {
+    if (!UsableName(from) || !UsableName(to)) return kFileNotFound;
+    if (::rename(from.c_str(), to.c_str()) != 0) return DosError(errno, true, to);
+    return kOk;
+  }
+
+  std::int16_t SyncFolder(const std::string& name) override {
+    if (!UsableName(name)) return kFileNotFound;
+    const int fd = ::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosError(errno, false, name);
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; their entries are as safe as they get.
+    if (synced != 0 && err != EINVAL && err != EROFS) return DosError(err, true, {});
+    return kOk;
   }
 };
 

@@ -1,5 +1,6 @@
 // The engine's only door to the operating system: a small file interface
-// (open, create, read, write, sync, size, truncate, close, delete, find). Every
+// (open, create, read, write, sync, size, truncate, close, delete, find,
+// rename, and the sync that makes a folder's entries durable). Every
 // call returns 0 or a DOS error number (2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 29 write fault, 30 read fault,
 // 31 general failure, 32 sharing violation, 80 file already exists), mapped
@@ -41,6 +42,12 @@ class FileSystem {
   virtual std::int16_t Remove(const std::string& name) = 0;
   // Whether a file of that name exists (DOS "find first").
   virtual std::int16_t Exists(const std::string& name, bool& exists) = 0;
+  // Gives file `from` the name `to` in one step, replacing a file of that
+  // name: a reader sees either the old file or the new one, never neither.
+  virtual std::int16_t Rename(const std::string& from, const std::string& to) = 0;
+  // Waits until the folder holding file `name` has its entries (a file
+  // created or renamed there) on the disk.
+  virtual std::int16_t SyncFolder(const std::string& name) = 0;
 };
 
 // The plain POSIX file system (names used exactly as given).

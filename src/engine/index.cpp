@@ -610,29 +610,6 @@ void ForgetFile(std::int16_t slot) {
   f = IndexFile{};
 }
 
-// The header of a new index from the caller's arguments. 103 layout, 121
-// key expression, 125 key length.
-std::int16_t NewHeader(std::int16_t indextype, std::int16_t unique, const std::string& keyexpr,
-                       std::int16_t keylen, std::int16_t keytype, Header& h) {
-  if (indextype != 2 && indextype != 3) return kBadFileType;
-  if (keyexpr.size() > static_cast<std::size_t>(ndx::kMaxExpression)) return kKeyExpressionTooLong;
-  if (keylen < 1 || keylen > ndx::kMaxCreateKeyLength) return kBadKeyLength;
-  // Numeric keys of the dBASE II layout are a packed form this engine does not write.
-  if (indextype == 2 && keytype != 0) return kBadFileType;
-  h = Header{};
-  h.layout = indextype;
-  h.keyLength = keytype != 0 ? ndx::kNumericKeyLength : keylen;
-  // A numeric index stores the caller's key-length argument as its key type.
-  h.keyType = keytype != 0 ? keylen : 0;
-  h.entrySize = indextype == 2 ? h.keyLength + 4 : ndx::EntrySizeFor(h.keyLength);
-  h.keysPerNode = ndx::KeysPerNodeFor(h.entrySize);
-  h.unique = (unique & 1) != 0;
-  h.expression = keyexpr;
-  h.root = 1;
-  h.nextFree = 2;
-  return kOk;
-}
-
 // Creates the file and writes its header and an empty root node.
 std::int16_t CreateIndexFile(std::int16_t slot, const std::string& path, bool exclusive, const Header& h) {
   pool::Slot& s = pool::SlotAt(slot);
@@ -705,7 +682,7 @@ std::int16_t OpenIndexFile(std::int16_t& index, const std::string& name, std::in
   const bool creating = action == kCreate || action == kCreateReplacing;
   Header h;
   if (creating) {
-    code = NewHeader(indextype, unique, keyexpr, keylen, keytype, h);
+    code = ndx::NewHeader(indextype, unique, keyexpr, keylen, keytype, h);
     if (code != kOk) return code;
     if (action == kCreate) {
       bool exists = false;

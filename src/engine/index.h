@@ -83,6 +83,12 @@ struct NodeLayout {
 // `header` from the first that passes. 0, or 120 when neither does.
 std::int16_t ParseHeader(const std::uint8_t* block, Header& header);
 
+// The header of a new index from OpenIndex's create arguments (layout,
+// unique flag, key expression, key length, key type), with root 1 and next
+// free block 2. 0, or 103 layout, 121 key expression, 125 key length.
+std::int16_t NewHeader(std::int16_t indextype, std::int16_t unique, const std::string& keyexpr,
+                       std::int16_t keylen, std::int16_t keytype, Header& header);
+
 // Writes a new header for `header` into a zeroed block 0.
 void FormatHeader(const Header& header, std::uint8_t* block);
 

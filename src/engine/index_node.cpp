@@ -143,6 +143,27 @@ void StoreHeaderCounts(const Header& h, std::uint8_t* block) {
   block[kCloseByteAt] = 0;
 }
 
+std::int16_t NewHeader(std::int16_t indextype, std::int16_t unique, const std::string& keyexpr,
+                       std::int16_t keylen, std::int16_t keytype, Header& h) {
+  if (indextype != 2 && indextype != 3) return kBadFileType;
+  if (keyexpr.size() > static_cast<std::size_t>(kMaxExpression)) return kKeyExpressionTooLong;
+  if (keylen < 1 || keylen > kMaxCreateKeyLength) return kBadKeyLength;
+  // Numeric keys of the dBASE II layout are a packed form this engine does not write.
+  if (indextype == 2 && keytype != 0) return kBadFileType;
+  h = Header{};
+  h.layout = indextype;
+  h.keyLength = keytype != 0 ? kNumericKeyLength : keylen;
+  // A numeric index stores the caller's key-length argument as its key type.
+  h.keyType = keytype != 0 ? keylen : 0;
+  h.entrySize = indextype == 2 ? h.keyLength + 4 : EntrySizeFor(h.keyLength);
+  h.keysPerNode = KeysPerNodeFor(h.entrySize);
+  h.unique = (unique & 1) != 0;
+  h.expression = keyexpr;
+  h.root = 1;
+  h.nextFree = 2;
+  return kOk;
+}
+
 int EntrySizeFor(int keyLength) { return (keyLength + 8 + 3) / 4 * 4; }
 
 int KeysPerNodeFor(int entrySize) { return kNodeSpace / entrySize; }

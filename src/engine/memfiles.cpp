@@ -15,6 +15,11 @@ const MemoryFiles::Bytes kNoBytes;
 bool MemoryFiles::Fails(Call call, std::int16_t& code) {
   ++calls_[call];
   ++calls_[Call::kAny];
+  if (freezeIn_ > 0 && --freezeIn_ == 0) frozen_ = true;
+  if (frozen_) {
+    code = kGeneralFailure;
+    return true;
+  }
   if (failIn_ == 0 || (failCall_ != Call::kAny && failCall_ != call)) return false;
   if (--failIn_ != 0) return false;
   code = failCode_;
@@ -126,6 +131,28 @@ std::int16_t MemoryFiles::Exists(const std::string& name, bool& exists) {
   if (Fails(Call::kExists, code)) return code;
   exists = files_.count(name) == 1;
   return kOk;
+}
+
+std::int16_t MemoryFiles::Rename(const std::string& from, const std::string& to) {
+  std::int16_t code = kOk;
+  if (Fails(Call::kRename, code)) return code;
+  const auto it = files_.find(from);
+  if (it == files_.end()) return kFileNotFound;
+  auto bytes = it->second;
+  files_.erase(it);
+  files_[to] = std::move(bytes);
+  return kOk;
+}
+
+std::int16_t MemoryFiles::SyncFolder(const std::string&) {
+  std::int16_t code = kOk;
+  return Fails(Call::kSync, code) ? code : kOk;
+}
+
+std::vector<std::string> MemoryFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files_) names.push_back(name);
+  return names;
 }
 
 void MemoryFiles::Put(const std::string& name, Bytes bytes) {

@@ -18,7 +18,8 @@ class MemoryFiles final : public FileSystem {
   using Bytes = std::vector<std::uint8_t>;
 
   // Which calls a planned failure counts.
-  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSync, kSize, kTruncate, kClose, kLock, kRemove, kExists };
+  enum class Call { kAny, kOpen, kCreate, kRead, kWrite, kSync, kSize, kTruncate, kClose, kLock, kRemove, kExists,
+                    kRename };
 
   std::int16_t Open(const std::string& name, int& fd) override;
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override;
@@ -33,6 +34,9 @@ class MemoryFiles final : public FileSystem {
   std::int16_t Lock(int fd) override;
   std::int16_t Remove(const std::string& name) override;
   std::int16_t Exists(const std::string& name, bool& exists) override;
+  std::int16_t Rename(const std::string& from, const std::string& to) override;
+  // Counts as a kSync call, as Sync does.
+  std::int16_t SyncFolder(const std::string& name) override;
 
   // Puts (or replaces) a whole file.
   void Put(const std::string& name, Bytes bytes);
@@ -44,6 +48,15 @@ class MemoryFiles final : public FileSystem {
   // The `nth` call of kind `call` from now on (1 = the next one) fails with
   // `code`; once it has failed, calls succeed again.
   void FailNth(int nth, std::int16_t code, Call call = Call::kAny);
+  // From the `nth` call of any kind on (1 = the next one), every call fails
+  // with 31 and changes nothing: the files stay as a crash at that moment
+  // would leave them. 0 lifts it.
+  void FreezeAt(int nth) {
+    freezeIn_ = nth;
+    frozen_ = false;
+  }
+  // Names of the files held, in order.
+  std::vector<std::string> Names() const;
   // Calls of each kind made so far (kAny: all of them).
   int Calls(Call call = Call::kAny) const;
   // Files currently open.
@@ -60,6 +73,8 @@ class MemoryFiles final : public FileSystem {
   Call failCall_ = Call::kAny;
   int failIn_ = 0;  // calls of failCall_ left until the failure; 0 = none planned
   std::int16_t failCode_ = 0;
+  int freezeIn_ = 0;  // calls left until the freeze; 0 = none planned
+  bool frozen_ = false;
 };
 
 // The POSIX file system inside one folder: every name is taken relative to
@@ -88,6 +103,10 @@ class FolderFiles final : public FileSystem {
   std::int16_t Exists(const std::string& name, bool& exists) override {
     return PosixFiles().Exists(Path(name), exists);
   }
+  std::int16_t Rename(const std::string& from, const std::string& to) override {
+    return PosixFiles().Rename(Path(from), Path(to));
+  }
+  std::int16_t SyncFolder(const std::string& name) override { return PosixFiles().SyncFolder(Path(name)); }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 

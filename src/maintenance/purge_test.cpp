@@ -92,6 +92,8 @@ class FailingDataWrites final : public engine::FileSystem {
   std::int16_t Lock(int fd) override { return inner_.Lock(fd); }
   std::int16_t Remove(const std::string& name) override { return inner_.Remove(name); }
   std::int16_t Exists(const std::string& name, bool& exists) override { return inner_.Exists(name, exists); }
+  std::int16_t Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  std::int16_t SyncFolder(const std::string& name) override { return inner_.SyncFolder(name); }
 
  private:
   void Note(const std::string& name, std::int16_t code, int fd) {

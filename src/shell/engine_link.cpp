@@ -56,6 +56,20 @@ class DosFileSystem final : public engine::FileSystem {
     return posix().Exists(path, exists);
   }
 
+  std::int16_t Rename(const std::string& from, const std::string& to) override {
+    std::string from_path;
+    if (const int err = platform::ResolveExisting(from, from_path)) return static_cast<std::int16_t>(err);
+    std::string to_path;
+    if (const int err = platform::ResolveForCreate(to, to_path)) return static_cast<std::int16_t>(err);
+    return posix().Rename(from_path, to_path);
+  }
+
+  std::int16_t SyncFolder(const std::string& name) override {
+    std::string path;
+    if (const int err = platform::ResolveExisting(name, path)) return static_cast<std::int16_t>(err);
+    return posix().SyncFolder(path);
+  }
+
  private:
   static engine::FileSystem& posix() { return engine::PosixFiles(); }
 };

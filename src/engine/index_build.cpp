@@ -1,0 +1,669 @@
+// The bulk index builder (see index_build.h).
+//
+// Every key is held in its sort form: bytes whose plain byte order is the
+// index's key order (a character key as it is; a number as its double with
+// the sign bit turned so that the bits ascend with the value). A run is the
+// keys collected in memory: their sort forms and record numbers in one
+// array, and beside it an array of (first eight bytes, item) pairs that is
+// sorted; equal keys keep the order they came in. A run that outgrows the
+// budget is written, sorted, to the scratch file, and the tree is then fed
+// from a merge of the runs; equal keys of different runs come from the
+// earlier run first.
+//
+// The tree is written bottom up: leaves in key order, each full, and on
+// every level above one node being filled with children and the node
+// finished just before it held back, so that a last node with a single
+// child can take one from it. Nodes are numbered in the order they are
+// written, so the file is written front to back in large writes; block 0,
+// the header, comes last.
+//
+// Owns: the one build under way (g_build below).
+#include "engine/index_build.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "engine/fields.h"
+#include "engine/fileio.h"
+#include "engine/index.h"
+#include "engine/interface.h"
+#include "engine/number_text.h"
+#include "engine/replace_file.h"
+#include "engine/status.h"
+
+namespace engine {
+
+namespace {
+
+using ndx::kBlockSize;
+using ndx::NodeLayout;
+
+constexpr std::size_t kDefaultBudget = 64u << 20;
+constexpr std::size_t kWriteBytes = 1u << 20;       // one write of nodes or of a run
+constexpr std::size_t kMergeReadBytes = 256u << 10;  // one read of a run while merging
+constexpr std::size_t kSampleEvery = 64;             // run items per sample kept for lookups
+constexpr std::size_t kMinimumRun = 1024;
+constexpr int kRecnoBytes = 4;
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+
+constexpr std::int16_t kBuildAgain = 0;
+constexpr std::int16_t kBuildNew = 1;
+constexpr std::int16_t kBuildReplacing = 2;
+
+// A sorted run in the scratch file, and every kSampleEvery-th sort form of
+// it, for telling whether a key is in it without reading it all.
+struct Run {
+  std::uint64_t offset = 0;
+  std::uint64_t count = 0;
+  std::vector<std::uint8_t> samples;
+};
+
+struct SortEntry {
+  std::uint64_t prefix = 0;  // the sort form's first eight bytes, big-endian
+  std::uint32_t item = 0;
+};
+
+// A child waiting for its parent: its block and the highest entry below it.
+struct Child {
+  std::uint32_t block = 0;
+  std::uint32_t recno = 0;
+  std::uint8_t key[ndx::kMaxKeyLength + 3] = {};
+};
+
+// One level above the leaves: the node being filled and the one finished
+// before it.
+struct Level {
+  std::vector<Child> filling;
+  std::vector<Child> held;
+  std::uint32_t written = 0;
+};
+
+struct TreeWriter {
+  std::uint8_t leaf[kBlockSize] = {};
+  int leafCount = 0;
+  Child leafHigh;
+  std::vector<Level> levels;
+  std::vector<std::uint8_t> out;  // nodes not yet written, from block outFirst on
+  std::uint32_t outFirst = 1;
+  std::uint32_t nextFree = 1;
+  std::uint32_t leaves = 0;
+};
+
+struct IndexBuild {
+  bool active = false;
+  bool written = false;
+  ndx::Header header;
+  NodeLayout layout;
+  std::uint8_t headerBlock[kBlockSize] = {};  // block 0 as the new file gets it
+  ReplacementFile index;
+  int sortLength = 0;  // bytes of a sort form
+  int stride = 0;      // bytes of an item: sort form and record number
+  std::size_t runLimit = 0;
+  // The run in memory.
+  std::vector<std::uint8_t> items;
+  std::vector<SortEntry> order;
+  std::vector<std::uint32_t> seen;  // unique index: open-addressing table of items + 1
+  // The runs already in the scratch file.
+  std::string scratchName;
+  int scratch = -1;
+  std::uint64_t scratchEnd = 0;
+  std::vector<Run> runs;
+};
+
+struct BuildState {
+  IndexBuild build;
+  std::size_t budget = kDefaultBudget;
+};
+
+BuildState g_builds;
+
+// ---- Sort forms -------------------------------------------------------------
+
+std::uint64_t SortBits(double value) {
+  if (value == 0) value = 0;  // minus zero is zero
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+}
+
+double NumberOf(std::uint64_t bits) {
+  return std::bit_cast<double>((bits & kSignBit) != 0 ? bits & ~kSignBit : ~bits);
+}
+
+void StoreBigEndian(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
+}
+
+std::uint64_t LoadBigEndian(const std::uint8_t* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | (i < n ? p[i] : 0);
+  return v;
+}
+
+void StoreRecno(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, kRecnoBytes); }
+std::uint32_t LoadRecno(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, kRecnoBytes);
+  return v;
+}
+
+// The sort form of key text `text`. 0 or 125.
+std::int16_t SortForm(const IndexBuild& b, const std::string& text, std::uint8_t* form) {
+  if (b.layout.numeric) {
+    StoreBigEndian(form, SortBits(TextToNumber(text)));
+    return kOk;
+  }
+  if (text.size() != static_cast<std::size_t>(b.layout.keyLength)) return kBadKeyLength;
+  std::memcpy(form, text.data(), text.size());
+  return kOk;
+}
+
+// The key as an index entry stores it.
+void StoredKey(const IndexBuild& b, const std::uint8_t* form, std::uint8_t* key) {
+  if (b.layout.numeric) {
+    ndx::StoreNumber(key, NumberOf(LoadBigEndian(form, 8)));
+  } else {
+    std::memcpy(key, form, static_cast<std::size_t>(b.layout.keyLength));
+  }
+}
+
+const std::uint8_t* ItemAt(const IndexBuild& b, std::uint32_t item) {
+  return b.items.data() + static_cast<std::size_t>(item) * static_cast<std::size_t>(b.stride);
+}
+
+// ---- Keys already added to a unique index -------------------------------------
+
+std::uint64_t HashOf(const std::uint8_t* form, int n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < n; ++i) h = (h ^ form[i]) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// The slot of `form` in the table: the one holding it, or the empty one
+// where it would go.
+std::size_t SeenSlot(const IndexBuild& b, const std::uint8_t* form) {
+  const std::size_t mask = b.seen.size() - 1;
+  for (std::size_t at = HashOf(form, b.sortLength) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t held = b.seen[at];
+    if (held == 0 || std::memcmp(ItemAt(b, held - 1), form, static_cast<std::size_t>(b.sortLength)) == 0) return at;
+  }
+}
+
+void GrowSeen(IndexBuild& b) {
+  std::vector<std::uint32_t> old;
+  old.swap(b.seen);
+  b.seen.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
+  for (const std::uint32_t held : old) {
+    if (held != 0) b.seen[SeenSlot(b, ItemAt(b, held - 1))] = held;
+  }
+}
+
+// Whether `form` is in a run of the scratch file: the samples tell which
+// stretch of the run could hold it, and that stretch is read.
+std::int16_t InRun(const IndexBuild& b, const Run& run, const std::uint8_t* form, bool& found) {
+  found = false;
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  const std::size_t samples = run.samples.size() / n;
+  std::size_t low = 0;
+  std::size_t high = samples;
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (std::memcmp(run.samples.data() + mid * n, form, n) <= 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  if (low == 0) return kOk;
+  const std::uint64_t first = (low - 1) * kSampleEvery;
+  const std::uint64_t count = std::min<std::uint64_t>(kSampleEvery, run.count - first);
+  std::vector<std::uint8_t> stretch(static_cast<std::size_t>(count) * static_cast<std::size_t>(b.stride));
+  std::size_t got = 0;
+  const std::int16_t code = Files().Read(b.scratch, run.offset + first * static_cast<std::uint64_t>(b.stride),
+                                         stretch.data(), stretch.size(), got);
+  if (code != kOk) return code;
+  if (got != stretch.size()) return kReadFault;
+  for (std::size_t i = 0; i < count && !found; ++i) {
+    found = std::memcmp(stretch.data() + i * static_cast<std::size_t>(b.stride), form, n) == 0;
+  }
+  return kOk;
+}
+
+// Whether a unique index has the key already: in this run or an earlier one.
+std::int16_t AlreadyAdded(IndexBuild& b, const std::uint8_t* form, bool& found) {
+  if (b.seen.empty() || (b.order.size() + 1) * 2 > b.seen.size()) GrowSeen(b);
+  found = b.seen[SeenSlot(b, form)] != 0;
+  for (const Run& run : b.runs) {
+    if (found) break;
+    const std::int16_t code = InRun(b, run, form, found);
+    if (code != kOk) return code;
+  }
+  return kOk;
+}
+
+// ---- Runs ------------------------------------------------------------------
+
+// Equal keys keep their order of arrival, which is the order of the items.
+void SortRun(IndexBuild& b) {
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  if (n <= 8) {
+    std::sort(b.order.begin(), b.order.end(), [](const SortEntry& x, const SortEntry& y) {
+      return x.prefix != y.prefix ? x.prefix < y.prefix : x.item < y.item;
+    });
+    return;
+  }
+  // Ties on the prefix are settled by the rest of the key, then by arrival.
+  std::sort(b.order.begin(), b.order.end(), [&b, n](const SortEntry& x, const SortEntry& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    const int c = std::memcmp(ItemAt(b, x.item) + 8, ItemAt(b, y.item) + 8, n - 8);
+    return c != 0 ? c < 0 : x.item < y.item;
+  });
+}
+
+void ClearRun(IndexBuild& b) {
+  b.items.clear();
+  b.order.clear();
+  std::fill(b.seen.begin(), b.seen.end(), 0u);
+}
+
+// Writes the run in memory, sorted, to the end of the scratch file.
+std::int16_t SpillRun(IndexBuild& b) {
+  std::int16_t code = kOk;
+  if (b.scratch < 0) {
+    b.scratchName = TemporaryName(b.index.path, '#');
+    code = Files().Create(b.scratchName, false, b.scratch);
+    if (code != kOk) {
+      b.scratchName.clear();
+      return code;
+    }
+  }
+  SortRun(b);
+  Run run;
+  run.offset = b.scratchEnd;
+  run.count = b.order.size();
+  const auto stride = static_cast<std::size_t>(b.stride);
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  std::vector<std::uint8_t> out;
+  out.reserve(kWriteBytes + stride);
+  for (std::size_t i = 0; i < b.order.size(); ++i) {
+    const std::uint8_t* item = ItemAt(b, b.order[i].item);
+    if (i % kSampleEvery == 0) run.samples.insert(run.samples.end(), item, item + n);
+    out.insert(out.end(), item, item + stride);
+    if (out.size() >= kWriteBytes || i + 1 == b.order.size()) {
+      code = Files().Write(b.scratch, b.scratchEnd, out.data(), out.size());
+      if (code != kOk) return code;
+      b.scratchEnd += out.size();
+      out.clear();
+    }
+  }
+  b.runs.push_back(std::move(run));
+  ClearRun(b);
+  return kOk;
+}
+
+// ---- Writing the tree ------------------------------------------------------
+
+std::int16_t FlushNodes(const IndexBuild& b, TreeWriter& w) {
+  if (w.out.empty()) return kOk;
+  const std::int16_t code =
+      Files().Write(b.index.fd, static_cast<std::uint64_t>(w.outFirst) * kBlockSize, w.out.data(), w.out.size());
+  w.out.clear();
+  w.outFirst = w.nextFree;
+  return code;
+}
+
+// Appends a node to the file; `block` receives its number.
+std::int16_t AppendNode(const IndexBuild& b, TreeWriter& w, const std::uint8_t* node, std::uint32_t& block) {
+  const std::uint32_t highest = b.layout.pointerSize == 2 ? 0xFFFF : 0xFFFFFFFF;
+  if (w.nextFree == highest) return kTooManySegments;
+  block = w.nextFree++;
+  w.out.insert(w.out.end(), node, node + kBlockSize);
+  return w.out.size() >= kWriteBytes ? FlushNodes(b, w) : kOk;
+}
+
+std::int16_t PushChild(const IndexBuild& b, TreeWriter& w, std::size_t level, const Child& child);
+
+// Writes an interior node over `children` (two or more) and hands it to the
+// level above.
+std::int16_t WriteInterior(const IndexBuild& b, TreeWriter& w, std::size_t level, const std::vector<Child>& children) {
+  const NodeLayout& l = b.layout;
+  std::uint8_t node[kBlockSize] = {};
+  const int keys = static_cast<int>(children.size()) - 1;
+  for (int i = 0; i < keys; ++i) {
+    std::uint8_t* e = ndx::EntryAt(l, node, i);
+    const Child& c = children[static_cast<std::size_t>(i)];
+    ndx::StorePointer(l, e, c.block);
+    ndx::StorePointer(l, e + l.pointerSize, c.recno);
+    std::memcpy(e + 2 * l.pointerSize, c.key, static_cast<std::size_t>(l.keyLength));
+  }
+  ndx::StorePointer(l, ndx::EntryAt(l, node, keys), children.back().block);
+  node[0] = static_cast<std::uint8_t>(keys);
+  Child up = children.back();
+  const std::int16_t code = AppendNode(b, w, node, up.block);
+  if (code != kOk) return code;
+  ++w.levels[level].written;
+  return PushChild(b, w, level + 1, up);
+}
+
+// Gives `child` to the node being filled on `level`. A full node is
+// finished when the next child comes: it is held back, and the one held
+// before it is written.
+std::int16_t PushChild(const IndexBuild& b, TreeWriter& w, std::size_t level, const Child& child) {
+  if (w.levels.size() == level) w.levels.emplace_back();
+  Level& lv = w.levels[level];
+  const auto most = static_cast<std::size_t>(b.layout.interiorMax) + 1;
+  if (lv.filling.size() == most) {
+    std::vector<Child> finished;
+    finished.swap(lv.filling);
+    if (!lv.held.empty()) {
+      std::vector<Child> older;
+      older.swap(lv.held);
+      const std::int16_t code = WriteInterior(b, w, level, older);
+      if (code != kOk) return code;
+    }
+    w.levels[level].held.swap(finished);
+  }
+  w.levels[level].filling.push_back(child);
+  return kOk;
+}
+
+std::int16_t WriteLeaf(const IndexBuild& b, TreeWriter& w) {
+  w.leaf[0] = static_cast<std::uint8_t>(w.leafCount);
+  Child up = w.leafHigh;
+  std::int16_t code = AppendNode(b, w, w.leaf, up.block);
+  std::memset(w.leaf, 0, sizeof w.leaf);
+  w.leafCount = 0;
+  ++w.leaves;
+  if (code == kOk) code = PushChild(b, w, 0, up);
+  return code;
+}
+
+std::int16_t AddToLeaf(const IndexBuild& b, TreeWriter& w, const std::uint8_t* form, std::uint32_t recno) {
+  const NodeLayout& l = b.layout;
+  std::uint8_t* e = ndx::EntryAt(l, w.leaf, w.leafCount);
+  ndx::StorePointer(l, e + l.pointerSize, recno);
+  StoredKey(b, form, e + 2 * l.pointerSize);
+  w.leafHigh.recno = recno;
+  std::memcpy(w.leafHigh.key, e + 2 * l.pointerSize, static_cast<std::size_t>(l.keyLength));
+  return ++w.leafCount == l.leafMax ? WriteLeaf(b, w) : kOk;
+}
+
+// Writes what the levels still hold, from the leaves up; the root is the
+// single node of the highest level. `root` receives its block.
+std::int16_t CloseTree(const IndexBuild& b, TreeWriter& w, std::uint32_t& root) {
+  if (w.leafCount > 0 || w.leaves == 0) {
+    const std::int16_t code = WriteLeaf(b, w);
+    if (code != kOk) return code;
+  }
+  for (std::size_t level = 0;; ++level) {
+    Level& lv = w.levels[level];
+    if (lv.written == 0 && lv.held.empty() && lv.filling.size() == 1) {
+      root = lv.filling.front().block;
+      return FlushNodes(b, w);
+    }
+    // A last node of one child takes the held node's last child.
+    if (lv.filling.size() == 1 && !lv.held.empty()) {
+      lv.filling.insert(lv.filling.begin(), lv.held.back());
+      lv.held.pop_back();
+    }
+    std::vector<Child> held;
+    held.swap(lv.held);
+    std::vector<Child> filling;
+    filling.swap(lv.filling);
+    std::int16_t code = held.empty() ? kOk : WriteInterior(b, w, level, held);
+    if (code == kOk) code = WriteInterior(b, w, level, filling);
+    if (code != kOk) return code;
+  }
+}
+
+// ---- Feeding the tree ------------------------------------------------------
+
+// One run of the scratch file being read while the runs are merged.
+struct RunReader {
+  std::uint64_t next = 0;  // file offset of the next unread item
+  std::uint64_t left = 0;  // items not yet read into the buffer
+  std::vector<std::uint8_t> buffer;
+  std::size_t at = 0;  // offset of the current item in the buffer
+};
+
+std::int16_t Refill(const IndexBuild& b, RunReader& r) {
+  const auto stride = static_cast<std::uint64_t>(b.stride);
+  const std::uint64_t items = std::min<std::uint64_t>(r.left, std::max<std::uint64_t>(1, kMergeReadBytes / stride));
+  r.buffer.resize(static_cast<std::size_t>(items * stride));
+  r.at = 0;
+  std::size_t got = 0;
+  const std::int16_t code = Files().Read(b.scratch, r.next, r.buffer.data(), r.buffer.size(), got);
+  if (code != kOk) return code;
+  if (got != r.buffer.size()) return kReadFault;
+  r.next += items * stride;
+  r.left -= items;
+  return kOk;
+}
+
+bool Exhausted(const RunReader& r) { return r.at >= r.buffer.size() && r.left == 0; }
+
+std::int16_t MergeRuns(const IndexBuild& b, TreeWriter& w) {
+  std::vector<RunReader> readers(b.runs.size());
+  for (std::size_t i = 0; i < b.runs.size(); ++i) {
+    readers[i].next = b.runs[i].offset;
+    readers[i].left = b.runs[i].count;
+    if (readers[i].left == 0) continue;
+    const std::int16_t code = Refill(b, readers[i]);
+    if (code != kOk) return code;
+  }
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  // The smallest current item on top; of equal ones the earlier run's.
+  auto later = [&](std::size_t x, std::size_t y) {
+    const int c = std::memcmp(readers[x].buffer.data() + readers[x].at, readers[y].buffer.data() + readers[y].at, n);
+    return c != 0 ? c > 0 : x > y;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heap(later);
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    if (!Exhausted(readers[i])) heap.push(i);
+  }
+  while (!heap.empty()) {
+    const std::size_t i = heap.top();
+    heap.pop();
+    RunReader& r = readers[i];
+    const std::uint8_t* item = r.buffer.data() + r.at;
+    std::int16_t code = AddToLeaf(b, w, item, LoadRecno(item + n));
+    if (code != kOk) return code;
+    r.at += static_cast<std::size_t>(b.stride);
+    if (r.at >= r.buffer.size() && r.left > 0) {
+      code = Refill(b, r);
+      if (code != kOk) return code;
+    }
+    if (!Exhausted(r)) heap.push(i);
+  }
+  return kOk;
+}
+
+std::int16_t FeedTree(IndexBuild& b, TreeWriter& w) {
+  if (!b.runs.empty()) {
+    if (!b.order.empty()) {
+      const std::int16_t code = SpillRun(b);
+      if (code != kOk) return code;
+    }
+    return MergeRuns(b, w);
+  }
+  SortRun(b);
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  for (const SortEntry& e : b.order) {
+    const std::uint8_t* item = ItemAt(b, e.item);
+    const std::int16_t code = AddToLeaf(b, w, item, LoadRecno(item + n));
+    if (code != kOk) return code;
+  }
+  return kOk;
+}
+
+// ---- Starting and ending -------------------------------------------------------
+
+void Abandon(IndexBuild& b) {
+  if (b.scratch >= 0) Files().Close(b.scratch);
+  if (!b.scratchName.empty()) Files().Remove(b.scratchName);
+  if (b.index.fd >= 0 || !b.index.temp.empty()) DiscardReplacement(b.index);
+  b = IndexBuild{};
+}
+
+// Reads block 0 of the existing index at `path`: its header for the new
+// tree, and its bytes, which the new file keeps.
+std::int16_t ReadOldHeader(const std::string& path, std::int16_t unique, IndexBuild& b) {
+  int fd = -1;
+  std::int16_t code = Files().Open(path, fd);
+  if (code != kOk) return code;
+  std::size_t got = 0;
+  code = Files().Read(fd, 0, b.headerBlock, kBlockSize, got);
+  if (code == kOk && ndx::ParseHeader(b.headerBlock, b.header) != kOk) code = kNotNdx;
+  const std::int16_t closed = Files().Close(fd);
+  if (code != kOk) return code;
+  if (b.header.layout == 2) b.header.unique = (unique & 1) != 0;
+  return closed;
+}
+
+std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_t& unique, std::string& keyexpr,
+                   std::int16_t& keylen, std::int16_t& keytype, std::int16_t mode) {
+  Abandon(g_builds.build);
+  IndexBuild& b = g_builds.build;
+  std::string path;
+  std::int16_t code = NormaliseFileName(name, ".NDX", path);
+  if (code != kOk) return code;
+  if (mode == kBuildAgain) {
+    code = ReadOldHeader(path, unique, b);
+  } else if (mode == kBuildNew || mode == kBuildReplacing) {
+    code = ndx::NewHeader(indextype, unique, keyexpr, keylen, keytype, b.header);
+    if (code == kOk) ndx::FormatHeader(b.header, b.headerBlock);
+    bool exists = false;
+    if (code == kOk && mode == kBuildNew) code = Files().Exists(path, exists);
+    if (code == kOk && exists) code = kFileExists;
+  } else {
+    code = kBadMode;
+  }
+  if (code == kOk) code = CreateReplacement(path, b.index);
+  if (code != kOk) {
+    Abandon(b);
+    return code;
+  }
+  b.layout = ndx::LayoutOf(b.header);
+  b.sortLength = b.layout.numeric ? ndx::kNumericKeyLength : b.layout.keyLength;
+  b.stride = b.sortLength + kRecnoBytes;
+  const std::size_t perItem = static_cast<std::size_t>(b.stride) + sizeof(SortEntry) +
+                              (b.header.unique ? 2 * sizeof(std::uint32_t) : 0);
+  b.runLimit = std::max(kMinimumRun, g_builds.budget / perItem);
+  b.active = true;
+  if (mode == kBuildAgain) {
+    indextype = static_cast<std::int16_t>(b.header.layout);
+    unique = b.header.unique ? -1 : 0;
+    keyexpr = b.header.expression;
+    keylen = static_cast<std::int16_t>(b.header.keyLength);
+    keytype = b.header.keyType;
+  }
+  return kOk;
+}
+
+std::int16_t Add(const std::string& text, double number) {
+  IndexBuild& b = g_builds.build;
+  if (!b.active || b.written) return kBadHandle;
+  std::int64_t whole = 0;
+  const std::int64_t highest = b.layout.pointerSize == 2 ? 0xFFFF : 0x7FFFFFFF;
+  if (!ToWholeNumber(number, whole) || whole < 0 || whole > highest) return kBadRecordNumber;
+  std::uint8_t form[ndx::kMaxKeyLength + 3] = {};
+  std::int16_t code = SortForm(b, text, form);
+  if (code != kOk) return code;
+  if (b.header.unique) {
+    bool found = false;
+    code = AlreadyAdded(b, form, found);
+    if (code != kOk) return code;
+    if (found) return kDuplicateKey;
+  }
+  if (b.order.size() == b.runLimit) {
+    code = SpillRun(b);
+    if (code != kOk) return code;
+  }
+  const auto item = static_cast<std::uint32_t>(b.order.size());
+  const auto n = static_cast<std::size_t>(b.sortLength);
+  b.items.insert(b.items.end(), form, form + n);
+  b.items.resize(b.items.size() + kRecnoBytes);
+  StoreRecno(b.items.data() + b.items.size() - kRecnoBytes, static_cast<std::uint32_t>(whole));
+  b.order.push_back({LoadBigEndian(form, b.sortLength), item});
+  if (b.header.unique) b.seen[SeenSlot(b, form)] = item + 1;
+  return kOk;
+}
+
+std::int16_t Write() {
+  IndexBuild& b = g_builds.build;
+  if (!b.active || b.written) return kBadHandle;
+  TreeWriter w;
+  std::uint32_t root = 0;
+  std::int16_t code = FeedTree(b, w);
+  if (code == kOk) code = CloseTree(b, w, root);
+  if (code == kOk) {
+    b.header.root = root;
+    b.header.nextFree = w.nextFree;
+    ndx::StoreHeaderCounts(b.header, b.headerBlock);
+    code = Files().Write(b.index.fd, 0, b.headerBlock, kBlockSize);
+  }
+  if (code == kOk) code = Files().Sync(b.index.fd);
+  if (code != kOk) return code;
+  // The runs are no longer needed; their memory neither.
+  if (b.scratch >= 0) Files().Close(b.scratch);
+  if (!b.scratchName.empty()) Files().Remove(b.scratchName);
+  b.scratch = -1;
+  b.scratchName.clear();
+  b.items = {};
+  b.order = {};
+  b.seen = {};
+  b.runs = {};
+  b.written = true;
+  return kOk;
+}
+
+std::int16_t PutInPlace() {
+  IndexBuild& b = g_builds.build;
+  if (!b.active || !b.written) return kBadHandle;
+  const std::int16_t code = PutReplacementInPlace(b.index, false);
+  if (code != kOk) return code;
+  b = IndexBuild{};
+  return kOk;
+}
+
+// Runs a step of the build; a failure abandons it.
+template <typename Work>
+std::int16_t Step(Work step) {
+  const std::int16_t code = Guarded(step);
+  if (code != kOk) Abandon(g_builds.build);
+  return code;
+}
+
+}  // namespace
+
+void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t& indextype,
+                     std::int16_t& unique, std::string& keyexpr, std::int16_t& keylen, std::int16_t& keytype,
+                     const std::int16_t& mode) {
+  status = Step([&] { return Start(name, indextype, unique, keyexpr, keylen, keytype, mode); });
+}
+
+void AddBuildKey(std::int16_t& status, const std::string& key, const double& recno) {
+  status = Guarded([&] { return Add(key, recno); });
+  // A refused key leaves the build as it was; anything else ends it.
+  if (status != kOk && status != kDuplicateKey && status != kBadKeyLength && status != kBadRecordNumber &&
+      status != kBadHandle) {
+    Abandon(g_builds.build);
+  }
+}
+
+void WriteBuiltIndex(std::int16_t& status) { status = Step(Write); }
+
+void PutBuiltIndexInPlace(std::int16_t& status) { status = Step(PutInPlace); }
+
+void FinishIndexBuild(std::int16_t& status) {
+  WriteBuiltIndex(status);
+  if (status == kOk) PutBuiltIndexInPlace(status);
+}
+
+void AbandonIndexBuild() { Abandon(g_builds.build); }
+
+void SetIndexBuildMemoryForTests(std::size_t bytes) { g_builds.budget = bytes == 0 ? kDefaultBudget : bytes; }
+
+}  // namespace engine

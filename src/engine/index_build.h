@@ -1,0 +1,65 @@
+// Building a whole index at once: the keys of every record are collected,
+// sorted and written as a tree bottom up, each node full, in large writes.
+// This is how an index is made anew (Re-Index, Purge, creating a database
+// with an index); AddKey remains the way one key joins an open index.
+//
+// The keys are taken in the order given (record-number order, as the
+// records are read); equal keys stay in that order. In a unique index a key
+// met again is refused at once (124), so that the caller knows which
+// record stays out of the index. The new index is written under a temporary
+// name beside the old one and renamed over it only when it is complete and
+// on the disk: until then, and after any failure, the old file is as it
+// was.
+//
+// Memory outside the pool stays within a budget (64 MB): beyond it the
+// keys collected so far go, sorted, to a scratch file beside the index, and
+// these runs are merged when the tree is written. Neither the pool nor its
+// file slots are used. One build runs at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// Starts a build of index file `name` (".NDX" added when there is no
+// extension). Mode 2 (or 1: 80 when the file exists) makes a new index from
+// the arguments, as OpenIndex creates one. Mode 0 rebuilds an existing
+// index: its header is read, its description returned in the arguments as
+// OpenIndex returns it, and the new tree gets the same header. Other modes:
+// 117. 0, or the status of the header check, the open or the creation of
+// the temporary file; nothing is left behind on failure. A build already
+// under way is abandoned first.
+void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t& indextype,
+                     std::int16_t& unique, std::string& keyexpr, std::int16_t& keylen, std::int16_t& keytype,
+                     const std::int16_t& mode);
+
+// Adds (key, recno) as AddKey would: a character key exactly the key
+// length (125), a numeric key as its text, a record number that is not
+// negative (113). 124 for a key already added to a unique index, which is
+// then left out. 104 when no build is under way.
+void AddBuildKey(std::int16_t& status, const std::string& key, const double& recno);
+
+// Sorts what was added and writes the new index under its temporary name,
+// on the disk; the old index is still in place. 104 when no build is under
+// way. On failure the build is abandoned.
+void WriteBuiltIndex(std::int16_t& status);
+
+// Renames the written index over the old one and ends the build. 104 when
+// no index was written. On failure the build is abandoned (the old index
+// stays, unless only the folder's sync failed).
+void PutBuiltIndexInPlace(std::int16_t& status);
+
+// Both of the above: the usual end of a build.
+void FinishIndexBuild(std::int16_t& status);
+
+// Ends a build without touching the old index; its temporary files are
+// removed. Nothing happens when no build is under way.
+void AbandonIndexBuild();
+
+// The memory budget of a build, in bytes (tests make it small to see the
+// runs merged); 0 restores the default.
+void SetIndexBuildMemoryForTests(std::size_t bytes);
+
+}  // namespace engine

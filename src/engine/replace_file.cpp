@@ -1,0 +1,45 @@
+// Writing a file under a temporary name and renaming it over the old one;
+// see replace_file.h.
+#include "engine/replace_file.h"
+
+#include "engine/fileio.h"
+#include "engine/status.h"
+
+namespace engine {
+
+std::string TemporaryName(const std::string& path, char mark) { return path + mark; }
+
+std::int16_t CreateReplacement(const std::string& path, ReplacementFile& file) {
+  file = ReplacementFile{};
+  file.path = path;
+  file.temp = TemporaryName(path);
+  return Files().Create(file.temp, false, file.fd);
+}
+
+std::int16_t PutReplacementInPlace(ReplacementFile& file, bool keepOpen) {
+  std::int16_t code = kOk;
+  if (!keepOpen) {
+    code = Files().Close(file.fd);
+    if (code == kOk) file.fd = -1;
+  }
+  if (code == kOk) code = Files().Rename(file.temp, file.path);
+  if (code != kOk) return code;
+  file.temp.clear();
+  return Files().SyncFolder(file.path);
+}
+
+void DiscardReplacement(ReplacementFile& file) {
+  if (file.fd >= 0) Files().Close(file.fd);
+  if (!file.temp.empty()) Files().Remove(file.temp);
+  file = ReplacementFile{};
+}
+
+std::int16_t CloseReplacement(ReplacementFile& file) {
+  if (file.fd < 0) return kOk;
+  std::int16_t code = Files().Sync(file.fd);
+  const std::int16_t closed = Files().Close(file.fd);
+  file = ReplacementFile{};
+  return code != kOk ? code : closed;
+}
+
+}  // namespace engine
