@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/index_build.h"
 #include "engine/index_test_support.h"
 #include "engine/number_text.h"
 
@@ -178,6 +179,45 @@ TEST_F(PerlReaderTest, ReadsANumericIndex) {
   ASSERT_EQ(Close(h), kOk);
   h = Open("num.ndx");
   CompareWithReader("NUM.NDX", h, true, {"-100", "-1", "0", "2.5", "3", "140", "1000"}, true);
+}
+
+// The bulk builder's full nodes, three levels deep, equal keys included, and
+// a numeric index built the same way.
+TEST_F(PerlReaderTest, ReadsIndexesBuiltInOnePass) {
+  std::mt19937 random(17);
+  for (const std::int16_t type : {0, -1}) {
+    SCOPED_TRACE(type);
+    std::int16_t keytype = type;
+    std::int16_t status = -1;
+    std::int16_t layout = 3;
+    std::int16_t unique = 0;
+    std::string expr = "KEY";
+    std::int16_t keylen = 10;
+    StartIndexBuild(status, "bulk.ndx", layout, unique, expr, keylen, keytype, 2);
+    ASSERT_EQ(status, kOk);
+    for (int i = 0; i < 3000; ++i) {
+      std::string key(10, ' ');
+      if (keytype == 0) {
+        for (std::size_t c = 0; c < 4; ++c) key[c] = static_cast<char>('A' + random() % 8);
+      } else {
+        NumberToText(static_cast<double>(random() % 5000) / 4 - 300, key);
+      }
+      AddBuildKey(status, key, i + 1);
+      ASSERT_EQ(status, kOk);
+    }
+    FinishIndexBuild(status);
+    ASSERT_EQ(status, kOk);
+    std::int16_t h = Open("bulk.ndx");
+    TreeShape shape;
+    ExpectSound(h, &shape);
+    ASSERT_GE(shape.levels, 3);
+    if (keytype == 0) {
+      CompareWithReader("BULK.NDX", h, false, {"AAAA", "ABCD", "HHHH", "HHHI", "C", "BB", "DAE", "I"}, true);
+    } else {
+      CompareWithReader("BULK.NDX", h, true, {"-300", "-1", "0", "2.5", "3", "949.75", "1000"}, true);
+    }
+    ASSERT_EQ(Close(h), kOk);
+  }
 }
 
 }  // namespace
