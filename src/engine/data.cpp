@@ -372,6 +372,19 @@ std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
 
 const char* LastDataDamage() { return g_data.lastDamage; }
 
+std::int16_t DataHeaderFor(std::int16_t handle, std::uint32_t count, std::vector<std::uint8_t>& header,
+                           std::uint32_t& recordLength) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  const DataFile& file = FileOf(handle);
+  header.assign(file.header, file.header + file.headerLength);
+  DataFile counted = file;
+  counted.count = count;
+  StampHeader(counted, header.data());
+  recordLength = file.recordLength;
+  return kOk;
+}
+
 // ---- Operations -------------------------------------------------------------
 
 void OpenData(std::int16_t& handle, std::int16_t& status, const std::string& name, std::int16_t& type,

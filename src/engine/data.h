@@ -141,4 +141,10 @@ std::int16_t DropAppends(std::int16_t handle, std::uint32_t count);
 // in step (the change mark, an end byte).
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
+// The header of the open data file `handle` as CloseData would write it
+// for a file of `count` records (today's date, the count, the descriptors'
+// data addresses zero), and the record length. 0 or 104.
+std::int16_t DataHeaderFor(std::int16_t handle, std::uint32_t count, std::vector<std::uint8_t>& header,
+                           std::uint32_t& recordLength);
+
 }  // namespace engine

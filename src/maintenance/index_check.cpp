@@ -1,8 +1,8 @@
-// Checking an index's key expression against the data file, computing keys
-// and opening the index for a rebuild.
+// Computing keys and starting the index's rebuild.
 #include "maintenance/index_check.h"
 
 #include "engine/engine.h"
+#include "engine/index_build.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -10,7 +10,7 @@
 namespace maintenance {
 namespace {
 
-constexpr std::int16_t kOpenEmptyBuffered = 7;
+constexpr std::int16_t kBuildAgain = 0;
 
 }  // namespace
 
@@ -27,13 +27,14 @@ bool OpenIndexForRebuilding(RebuildKey& key) {
   std::int16_t index_type = 0;
   std::int16_t unique = 0;
   std::string expression;
-  engine::OpenIndex(s.index_handle, s.status, s.index_name, index_type, unique, expression, key.length,
-                    key.type, kOpenEmptyBuffered);
+  engine::StartIndexBuild(s.status, s.index_name, index_type, unique, expression, key.length, key.type,
+                          kBuildAgain);
   if (s.status != 0) {
     shell::ShowPrompt(shell::kPromptContinue);
     shell::GetKey();
     return false;
   }
+  key.building = true;
   std::string type;
   if (!shell::VerifyKeyExpression(expression, key.compiled, type)) {
     key.compiled.clear();

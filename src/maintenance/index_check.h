@@ -1,6 +1,5 @@
 // The index as the maintenance commands see it: the key of one record, and
-// the opening of the index for a rebuild (emptied, ready to be filled
-// again). Whether a key expression fits the open data file is
+// the start of the index's rebuild. Whether a key expression fits the open data file is
 // shell::VerifyKeyExpression.
 //
 // Everything here works on shell::state: the data handle the expression is
@@ -12,10 +11,12 @@
 
 namespace maintenance {
 
-// The index an opening for rebuilding leaves behind: the compiled key
-// (empty: no keys are to be added), and the key length and key type read
-// from the index (type 0 is a character key).
+// The index a rebuild fills: whether a rebuild is under way (false when
+// there is no index), the compiled key (empty: no keys are to be added), and
+// the key length and key type read from the index (type 0 is a character
+// key).
 struct RebuildKey {
+  bool building = false;
   std::string compiled;
   std::int16_t length = 0;
   std::int16_t type = 0;
@@ -27,14 +28,15 @@ struct RebuildKey {
 void ComputeKey(const std::string& compiled, const std::string& record, double recno, std::string& key,
                 std::int16_t& status);
 
-// Opens the index named in shell::state in mode 7 (open, empty, buffered),
-// its handle in shell::state.index_handle, and checks its key expression.
-// Returns false when the index could not be opened: the prompt "Press
-// ESCAPE to Continue." has been shown and one key read, and nothing was
-// emptied. True otherwise, with `key` filled; its compiled key is empty
-// when there is no index name or when the key expression does not fit the
-// data file (then "Index expression does not match file structure." is on
-// row 25, the index stays empty).
+// Starts a rebuild of the index named in shell::state (engine
+// StartIndexBuild, mode 0: the new index keeps the old one's header and is
+// filled with AddBuildKey; the old index stays in place until the rebuild
+// is put in place) and checks its key expression. Returns false when the
+// index could not be read: the prompt "Press ESCAPE to Continue." has been
+// shown and one key read. True otherwise, with `key` filled; its compiled
+// key is empty when there is no index name or when the key expression does
+// not fit the data file (then "Index expression does not match file
+// structure." is on row 25, and the index is rebuilt empty).
 bool OpenIndexForRebuilding(RebuildKey& key);
 
 }  // namespace maintenance

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "engine/index_build.h"
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -77,18 +78,21 @@ TEST_F(IndexCheckTest, ComputedKeysAreTheEvaluatedTexts) {
   EXPECT_EQ(shell::FitKey("ADAMS", 3), "ADA");
 }
 
-TEST_F(IndexCheckTest, OpeningForRebuildingEmptiesTheIndex) {
+TEST_F(IndexCheckTest, ARebuildKeepsTheOldIndexUntilItIsPutInPlace) {
   MakeDatabase(kFields, kRows, "NAME");
   ASSERT_EQ(ReadIndex().entries.size(), 3u);
   OpenData();
   RebuildKey key;
   ASSERT_TRUE(OpenIndexForRebuilding(key));
-  EXPECT_NE(shell::state.index_handle, 0);
+  EXPECT_TRUE(key.building);
+  EXPECT_EQ(shell::state.index_handle, 0);
   EXPECT_FALSE(key.compiled.empty());
   EXPECT_EQ(key.length, 10);
   EXPECT_EQ(key.type, 0);
   EXPECT_FALSE(shell::state.message_pending);
-  engine::CloseIndex(shell::state.index_handle, shell::state.status);
+  EXPECT_EQ(ReadIndex().entries.size(), 3u);
+  engine::FinishIndexBuild(shell::state.status);
+  ASSERT_EQ(shell::state.status, 0);
   const IndexView view = ReadIndex();
   EXPECT_TRUE(view.entries.empty());
   EXPECT_EQ(view.expression, "NAME");
@@ -114,7 +118,8 @@ TEST_F(IndexCheckTest, KeyExpressionThatDoesNotFitLeavesTheIndexEmptyWithANotice
   EXPECT_EQ(platform::AttrAt(25, 70), 0x17);
   EXPECT_TRUE(shell::state.message_pending);
   EXPECT_EQ(platform::headless.bells, 1);
-  engine::CloseIndex(shell::state.index_handle, shell::state.status);
+  engine::FinishIndexBuild(shell::state.status);
+  ASSERT_EQ(shell::state.status, 0);
   EXPECT_TRUE(ReadIndex().entries.empty());
 }
 

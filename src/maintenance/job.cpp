@@ -13,7 +13,7 @@
 namespace maintenance {
 namespace {
 
-constexpr std::int16_t kOpenDirect = 0;
+constexpr std::int16_t kOpenCaching = 4;
 constexpr std::int16_t kFieldLimit = 128;
 
 }  // namespace
@@ -21,7 +21,7 @@ constexpr std::int16_t kFieldLimit = 128;
 bool OpenJobData() {
   shell::ProgramState& s = shell::state;
   std::int16_t type = 0;
-  engine::OpenData(s.data_handle, s.status, s.data_name, type, kOpenDirect);
+  engine::OpenData(s.data_handle, s.status, s.data_name, type, kOpenCaching);
   if (s.status == 0) {
     std::int16_t memo = 0;
     engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,

@@ -5,8 +5,9 @@
 
 namespace maintenance {
 
-// Opens the data file named in shell::state in mode 0 (every write goes
-// straight to the file) and reads its record count, field count (capped at
+// Opens the data file named in shell::state in mode 4 (read through the
+// cache: the jobs only read it, and write what they make to new files) and
+// reads its record count, field count (capped at
 // 128), record length and date into shell::state. False after a failure,
 // which the error line shows.
 bool OpenJobData();

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/commit.h"
+#include "engine/data_rewrite.h"
 #include "engine/engine.h"
+#include "engine/index_build.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
@@ -22,8 +23,8 @@ using engine::kDuplicateKey;
 constexpr std::int16_t kCharacterKey = 0;
 
 // The pass over the records: the compiled "Deleted()" test, the index
-// being refilled, and how many records were kept so far (also the
-// position the next kept record goes to).
+// being rebuilt, and how many records were kept so far (also the record
+// number of the last kept one in the new file).
 struct Pass {
   std::string filter;
   RebuildKey key;
@@ -60,15 +61,15 @@ bool AddKeptKey(const Pass& pass, const std::string& record) {
   ComputeKey(pass.key.compiled, record, pass.kept, key, status);
   if (status != 0) return true;
   if (pass.key.type == kCharacterKey) key = shell::FitKey(key, pass.key.length);
-  engine::AddKey(s.index_handle, s.status, key, pass.kept);
+  engine::AddBuildKey(s.status, key, pass.kept);
   if (s.status == 0 || s.status == kDuplicateKey) return true;
   shell::ShowError(s.status);
   return false;
 }
 
 // One record of the pass: a deleted record is listed and left behind, a
-// kept one is written at the next free position and indexed. False when a
-// failure ends the pass.
+// kept one is appended to the new file and indexed. False when a failure
+// ends the pass.
 bool PurgeRecord(Pass& pass, double recno) {
   shell::ProgramState& s = shell::state;
   std::string record;
@@ -82,8 +83,7 @@ bool PurgeRecord(Pass& pass, double recno) {
     return true;
   }
   pass.kept += 1;
-  double position = pass.kept;
-  engine::WriteRecord(s.data_handle, s.status, position, record);
+  engine::AddRewriteRecord(s.status, record);
   if (s.status != 0) {
     shell::ShowError(s.status);
     return false;
@@ -91,40 +91,52 @@ bool PurgeRecord(Pass& pass, double recno) {
   return AddKeptKey(pass, record);
 }
 
+// Ends a pass that did not complete: nothing was changed.
+void AbandonPass() {
+  engine::AbandonDataRewrite();
+  engine::AbandonIndexBuild();
+}
+
+// The one place where a complete pass takes effect, in an order that a
+// crash at any moment leaves sound: the new index is written beside the
+// old one, the new data file is renamed over the old one (marked as
+// waiting for its index when there is one), the new index is renamed over
+// the old one, and the mark is cleared. A failure before the data file's
+// rename changes nothing.
+void CompletePass(const Pass& pass) {
+  std::int16_t status = 0;
+  if (pass.key.building) engine::WriteBuiltIndex(status);
+  const std::int16_t unfinished = pass.key.building ? 1 : 0;
+  if (status == 0) engine::FinishDataRewrite(status, unfinished);
+  if (status == 0 && pass.key.building) engine::PutBuiltIndexInPlace(status);
+  if (status == 0 && pass.key.building) engine::CompleteDataRewrite(status);
+  if (status == 0) return;
+  shell::ShowError(status);
+  AbandonPass();
+}
+
 void RunPurge() {
   shell::ProgramState& s = shell::state;
   ShowProgressScreen("PURGING RECORDS");
   Pass pass;
-  // Emptying the index for the rebuild is the first write.
-  if (!OpenJobData() || !CompileFilter(pass) || !shell::BeginChange()) return;
-  if (!OpenIndexForRebuilding(pass.key)) {
-    shell::CommitChange();  // nothing was changed: the mark comes off
+  if (!OpenJobData() || !CompileFilter(pass) || !OpenIndexForRebuilding(pass.key)) return;
+  engine::StartDataRewrite(s.status, s.data_handle, s.data_name);
+  if (s.status != 0) {
+    shell::ShowError(s.status);
+    AbandonPass();
     return;
   }
   const double count = s.record_count;
   pass.progress = StartProgress(count);
   for (double recno = 1; recno <= count; ++recno) {
-    // Only a complete pass may cut the file.
+    // Only a complete pass changes the files.
     if (!PurgeRecord(pass, recno)) {
-      shell::AbandonChange();
+      AbandonPass();
       return;
     }
     UpdateProgress(pass.progress, recno);
   }
-  if (pass.kept < count) {
-    engine::SetRecordCount(s.data_handle, s.status, pass.kept);
-    if (s.status != 0) {
-      shell::ShowError(s.status);
-      shell::AbandonChange();
-      return;
-    }
-  }
-  // With every kept record's key the index matches the file again, as
-  // after Re-Index.
-  if (shell::CommitChange() && !pass.key.compiled.empty()) {
-    engine::ClearInterruptedChange(s.data_handle, s.status);
-    if (s.status != 0) shell::ShowError(s.status);
-  }
+  CompletePass(pass);
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // Purge Records: the records marked for deletion are removed for good. The
-// data file is compacted in place: each kept record moves down to the
-// next free position in record-number order, and only after a complete
-// pass is the file cut after the last kept record. The index is emptied at
-// the start and refilled on its own key expression with each kept record
-// at its new number.
-//
-// A failure during the pass ends it without cutting the file: every kept
-// record is then still in the file (those moved so far twice, at their new
-// and their old position), nothing is lost, and Re-Index rebuilds the
-// index.
+// kept records are written, in record-number order, to a new data file
+// beside the old one, and the index is rebuilt on its own key expression
+// with each kept record at its new number. Only a complete pass changes
+// anything: the new files are then renamed over the old ones. A failure
+// during the pass, or a crash before the renames, leaves the data file and
+// the index as they were; a crash between the two renames leaves the new
+// data file marked as changed in the middle (the next start asks for
+// Re-Index). Memo fields keep their block numbers, so the memo file is
+// not touched.
 #pragma once
 
 namespace maintenance {

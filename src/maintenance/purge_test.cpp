@@ -1,13 +1,14 @@
-// Purge Records on real files: records moved down in place and the file
+// Purge Records on real files: the kept records moved down and the file
 // cut, the index refilled at the new record numbers, the records removed
-// listed on the progress screen, the index messages, and failures in the
-// middle of the pass that must lose no record.
+// listed on the progress screen, the index messages, and failures and
+// crashes at any moment that must lose no record and double none.
 #include "maintenance/purge.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,50 +60,6 @@ std::vector<Entry> IndexOf(const std::vector<std::string>& kept, std::size_t off
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   return entries;
 }
-
-// The folder's files, with the `nth` write to the data file failing with
-// a write fault (29).
-class FailingDataWrites final : public engine::FileSystem {
- public:
-  FailingDataWrites(engine::FileSystem& inner, int nth) : inner_(inner), left_(nth) {}
-  std::int16_t Open(const std::string& name, int& fd) override {
-    const std::int16_t code = inner_.Open(name, fd);
-    Note(name, code, fd);
-    return code;
-  }
-  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
-    const std::int16_t code = inner_.Create(name, exclusive, fd);
-    Note(name, code, fd);
-    return code;
-  }
-  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
-    return inner_.Read(fd, offset, buf, len, got);
-  }
-  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
-    if (data_.count(fd) != 0 && --left_ == 0) return 29;
-    return inner_.Write(fd, offset, buf, len);
-  }
-  std::int16_t Sync(int fd) override { return inner_.Sync(fd); }
-  std::int16_t Size(int fd, std::uint64_t& size) override { return inner_.Size(fd, size); }
-  std::int16_t Truncate(int fd, std::uint64_t size) override { return inner_.Truncate(fd, size); }
-  std::int16_t Close(int fd) override {
-    data_.erase(fd);
-    return inner_.Close(fd);
-  }
-  std::int16_t Lock(int fd) override { return inner_.Lock(fd); }
-  std::int16_t Remove(const std::string& name) override { return inner_.Remove(name); }
-  std::int16_t Exists(const std::string& name, bool& exists) override { return inner_.Exists(name, exists); }
-  std::int16_t Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
-  std::int16_t SyncFolder(const std::string& name) override { return inner_.SyncFolder(name); }
-
- private:
-  void Note(const std::string& name, std::int16_t code, int fd) {
-    if (code == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".DBF") data_[fd] = true;
-  }
-  engine::FileSystem& inner_;
-  int left_;
-  std::map<int, bool> data_;
-};
 
 // What python3-dbfread reads in `path`: the header's record count, then
 // each live record as NAME|CITY, then "deleted" and their count.
@@ -297,52 +254,52 @@ TEST_F(PurgeTest, SelectionIsNeitherUsedNorLost) {
   EXPECT_EQ(selection::state.code, "not a compiled selection");
 }
 
-// A write fault in the middle: the pass ends, the file keeps its length,
-// every kept record is still in it, and the error stays until a key.
-TEST_F(PurgeTest, WriteFaultInThePassLosesNoRecord) {
+// Every write and every sync of Purge fails in turn, and then the program
+// is killed at each of its file calls in turn: the data file holds either
+// all the old records or exactly the kept ones, never a record lost or
+// twice; the index is the one that goes with it, unless the data file
+// carries the mark of a change still under way (killed between the two
+// renames, or before the mark was cleared); and a failure shows its error
+// and leaves no other file.
+TEST_F(PurgeTest, AFaultOrACrashAtAnyCallLosesNoRecordAndDoublesNone) {
+  using Plan = testing::FaultyFiles::Plan;
   const std::vector<std::string> rows = Rows(8, {2, 5});
-  for (int nth = 1; nth <= 6; ++nth) {
-    SCOPED_TRACE(nth);
-    MakeDatabase(kFields, rows, "NAME");
-    FailingDataWrites failing(*files, nth);
-    engine::SetFiles(&failing);
-    const platform::Screen at_key = RunPurge();
-    engine::SetFiles(files.get());
-    EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
-    EXPECT_TRUE(platform::headless.keys.empty());
-    const std::vector<std::string> now = Records();
-    EXPECT_EQ(now.size(), rows.size());
-    for (const std::string& row : Kept(rows)) {
-      EXPECT_NE(std::find(now.begin(), now.end(), row), now.end()) << row;
-    }
-    // The index holds exactly the records moved before the fault.
-    for (const Entry& e : ReadIndex().entries) EXPECT_EQ(e.key, now[e.recno - 1].substr(1, 10));
-  }
-}
-
-// The pass completed and the file was cut, but the header could not be
-// written when the file was closed: the error stays until a key, and the
-// kept records stand at their new numbers.
-TEST_F(PurgeTest, HeaderFaultAtTheEndKeepsTheKeptRecords) {
-  const std::vector<std::string> rows = Rows(8, {2, 5});
-  MakeDatabase(kFields, rows, "NAME");
-  FailingDataWrites failing(*files, 8);  // the change mark, six records moved, then the header
-  engine::SetFiles(&failing);
-  const platform::Screen at_key = RunPurge();
-  engine::SetFiles(files.get());
-  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
-  std::int16_t handle = 0, status = 0, type = 0;
-  engine::OpenData(handle, status, "CUST", type, 0);
-  ASSERT_EQ(status, 0);
   const std::vector<std::string> kept = Kept(rows);
-  for (std::size_t n = 0; n < kept.size(); ++n) {
-    std::string record;
-    engine::ReadRecord(handle, status, n + 1.0, record);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(record, kept[n]);
+  MakeDatabase(kFields, rows, "NAME");
+  testing::FaultyFiles counting(*files);
+  engine::SetFiles(&counting);
+  RunPurge();
+  engine::SetFiles(files.get());
+  const std::vector<std::pair<Plan, int>> plans = {
+      {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
+  ASSERT_GE(counting.syncs, 4);
+  for (const auto& [plan, count] : plans) {
+    for (int nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
+      MakeDatabase(kFields, rows, "NAME");
+      const std::string old_index = FileBytes("CUST.NDX");
+      testing::FaultyFiles faulty(*files);
+      faulty.Arm(plan, nth);
+      engine::SetFiles(&faulty);
+      const platform::Screen at_key = RunPurge();
+      engine::SetFiles(files.get());
+      const std::vector<std::string> now = Records();
+      EXPECT_TRUE(now == rows || now == kept);
+      const bool matches = ReadIndex().entries == IndexOf(now, 1, 10);
+      if (FileBytes("CUST.DBF")[14] != 0) {
+        EXPECT_EQ(now, kept);
+        EXPECT_TRUE(matches || FileBytes("CUST.NDX") == old_index);
+      } else {
+        EXPECT_TRUE(matches);
+      }
+      if (plan == Plan::kCrash) continue;
+      EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
+      std::vector<std::string> names;
+      for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
+    }
   }
-  engine::CloseData(handle, status, 2);
-  EXPECT_EQ(ReadIndex().entries, IndexOf(kept, 1, 10));
 }
 
 }  // namespace

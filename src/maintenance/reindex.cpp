@@ -6,6 +6,7 @@
 
 #include "engine/commit.h"
 #include "engine/engine.h"
+#include "engine/index_build.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
@@ -21,10 +22,12 @@
 namespace maintenance {
 namespace {
 
+using engine::kBadKeyLength;
+using engine::kBadRecordNumber;
 using engine::kDuplicateKey;
 using engine::kFileNotFound;
 constexpr std::int16_t kOpenDirect = 0;
-constexpr std::int16_t kCreateReplacingBuffered = 6;
+constexpr std::int16_t kBuildReplacing = 2;
 constexpr std::int16_t kDBase3Index = 3;
 // A numeric index holds 8-byte numbers whatever length is asked for; this
 // is the length asked for.
@@ -128,62 +131,76 @@ bool PrepareKey(Build& build) {
   return true;
 }
 
-// Replaces the index file with a new, empty one. False after a failure.
-bool CreateIndex(Build& build) {
+// Starts the new index, built beside the old one, which stays until the
+// build ends. False after a failure.
+bool StartBuild(Build& build) {
   shell::ProgramState& s = shell::state;
   std::int16_t index_type = kDBase3Index;
   std::int16_t key_type = build.type == "N" ? kNumericKey : kCharacterKey;
-  engine::OpenIndex(s.index_handle, s.status, s.index_name, index_type, build.unique, build.expression,
-                    build.key_length, key_type, kCreateReplacingBuffered);
+  engine::StartIndexBuild(s.status, s.index_name, index_type, build.unique, build.expression, build.key_length,
+                          key_type, kBuildReplacing);
   if (s.status == 0) return true;
   shell::ShowError(s.status);
   return false;
 }
 
-// Adds the key of one record; shows the record when its key went in.
-void IndexRecord(Build& build, Progress& progress, const std::string& record, double recno) {
+// Adds the key of one record; shows the record when its key went in. False
+// when the build itself failed (the error line shows it; the old index
+// stays).
+bool IndexRecord(Build& build, Progress& progress, const std::string& record, double recno) {
   shell::ProgramState& s = shell::state;
   std::string key;
   std::int16_t status = 0;
   ComputeKey(build.compiled, record, recno, key, status);
-  if (status != 0) return;
+  if (status != 0) return true;
   if (build.type == "C") key = shell::FitKey(key, build.key_length);
-  engine::AddKey(s.index_handle, s.status, key, recno);
+  engine::AddBuildKey(s.status, key, recno);
   if (s.status == 0) {
     ShowRecordLine(progress, record);
-  } else if (s.status != kDuplicateKey && build.first_key_failure == 0) {
-    build.first_key_failure = s.status;
+    return true;
   }
+  if (s.status == kDuplicateKey) return true;
+  if (s.status == kBadKeyLength || s.status == kBadRecordNumber) {
+    if (build.first_key_failure == 0) build.first_key_failure = s.status;
+    return true;
+  }
+  shell::ShowError(s.status);
+  return false;
 }
 
 // Fills the new index with the records in record-number order until the
-// last record, Esc, or a record that cannot be read. True when it went
-// through to the last record.
+// last record, Esc, or a record that cannot be read. False when the build
+// failed and there is nothing to keep.
 bool FillIndex(Build& build) {
   shell::ProgramState& s = shell::state;
   const double count = s.record_count;
   Progress progress = StartProgress(count);
   std::string record;
   for (double recno = 1; recno <= count; ++recno) {
-    if (selection::EscapeWaiting()) return false;
+    if (selection::EscapeWaiting()) return true;
     engine::ReadRecord(s.data_handle, s.status, recno, record);
     if (s.status != 0) {
       shell::ShowError(s.status);
-      return false;
+      return true;
     }
-    if (selection::PassesSelection(record, recno)) IndexRecord(build, progress, record, recno);
+    if (selection::PassesSelection(record, recno) && !IndexRecord(build, progress, record, recno)) return false;
     UpdateProgress(progress, recno);
   }
   return true;
 }
 
-// The new index onto the disk; when it holds every record, the mark of an
-// interrupted change comes off the data file, whose index now matches it.
-void FinishIndex(bool complete) {
-  shell::ProgramState& s = shell::state;
-  if (!shell::CommitChange() || !complete) return;
-  engine::ClearInterruptedChange(s.data_handle, s.status);
-  if (s.status != 0) shell::ShowError(s.status);
+// The one place where a build ends and the new index, with the keys of
+// every record read, replaces the old one: after the last record, Esc, or
+// a record that could not be read. A failure here leaves the old index.
+void CompleteBuild(const Build& build) {
+  std::int16_t status = 0;
+  engine::FinishIndexBuild(status);
+  if (status != 0) {
+    shell::ShowError(status);
+    return;
+  }
+  // Keys the index could not take leave records out of it: say so.
+  if (build.first_key_failure != 0) shell::ShowError(build.first_key_failure);
 }
 
 void RunReIndex() {
@@ -199,11 +216,8 @@ void RunReIndex() {
     shell::ShowErrorNotice("Missing index expression.");
     return;
   }
-  if (!PrepareKey(build) || !CreateIndex(build)) return;
-  const bool filled = FillIndex(build);
-  // Keys the index could not take leave records out of it: say so.
-  if (build.first_key_failure != 0) shell::ShowError(build.first_key_failure);
-  FinishIndex(filled && build.first_key_failure == 0);
+  if (!PrepareKey(build) || !StartBuild(build)) return;
+  if (FillIndex(build)) CompleteBuild(build);
 }
 
 }  // namespace

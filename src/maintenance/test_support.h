@@ -201,6 +201,87 @@ class MaintenanceTest : public ::testing::Test {
   }
 };
 
+// The files of another file system with one planned fault: the nth write
+// or the nth sync fails with a write fault (29), or from the nth call of
+// any kind on every call fails and changes nothing, as if the program had
+// been killed there. Counts the calls of each kind.
+class FaultyFiles final : public engine::FileSystem {
+ public:
+  enum class Plan { kNone, kFailWrite, kFailSync, kCrash };
+
+  explicit FaultyFiles(engine::FileSystem& inner) : inner_(inner) {}
+
+  void Arm(Plan plan, int nth) {
+    plan_ = plan;
+    left_ = nth;
+    crashed_ = false;
+  }
+  int writes = 0;
+  int syncs = 0;
+  int calls = 0;
+
+  std::int16_t Open(const std::string& name, int& fd) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Open(name, fd);
+  }
+  std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Create(name, exclusive, fd);
+  }
+  std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Read(fd, offset, buf, len, got);
+  }
+  std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
+    ++writes;
+    return Stopped(Plan::kFailWrite) ? kFault : inner_.Write(fd, offset, buf, len);
+  }
+  std::int16_t Size(int fd, std::uint64_t& size) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Size(fd, size);
+  }
+  std::int16_t Truncate(int fd, std::uint64_t size) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Truncate(fd, size);
+  }
+  // A crashed program's files are closed by the system.
+  std::int16_t Close(int fd) override {
+    const bool stopped = Stopped(Plan::kNone);
+    const std::int16_t code = inner_.Close(fd);
+    return stopped ? kFault : code;
+  }
+  std::int16_t Remove(const std::string& name) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Remove(name);
+  }
+  std::int16_t Exists(const std::string& name, bool& exists) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Exists(name, exists);
+  }
+  std::int16_t Rename(const std::string& from, const std::string& to) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.Rename(from, to);
+  }
+  std::int16_t Sync(int fd) override {
+    ++syncs;
+    return Stopped(Plan::kFailSync) ? kFault : inner_.Sync(fd);
+  }
+  std::int16_t SyncFolder(const std::string& name) override {
+    ++syncs;
+    return Stopped(Plan::kFailSync) ? kFault : inner_.SyncFolder(name);
+  }
+
+ private:
+  static constexpr std::int16_t kFault = 29;
+
+  // Whether this call, of the kind `kind` counts as, is the planned fault.
+  bool Stopped(Plan kind) {
+    ++calls;
+    if (crashed_) return true;
+    const bool counts = plan_ == Plan::kCrash || (kind != Plan::kNone && kind == plan_);
+    if (!counts || left_ == 0 || --left_ != 0) return false;
+    crashed_ = plan_ == Plan::kCrash;
+    return true;
+  }
+
+  engine::FileSystem& inner_;
+  Plan plan_ = Plan::kNone;
+  int left_ = 0;
+  bool crashed_ = false;
+};
+
 // Row 25 as the user reads it, blanks at the end removed.
 inline std::string Row25() {
   std::string row = platform::RowText(25);
