@@ -1,10 +1,12 @@
 // Re-Index File on real files: the new index read back through the engine
 // and checked against an order worked out here, the progress screen, the
-// unique flag, Esc, and the refusals that leave the old index alone.
+// unique flag, Esc, the refusals that leave the old index alone, and faults
+// and crashes at any moment, which leave the old index or the new one.
 #include "maintenance/reindex.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <algorithm>
@@ -319,6 +321,49 @@ TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 7), "ERROR: ");
   EXPECT_EQ(FileBytes("CUST.NDX"), before);
+}
+
+// Every write and every sync of Re-Index fails in turn, and then the
+// program is killed at each of its file calls in turn: the data file is
+// untouched, and the index is the old one or the new one, whole; a failure
+// shows its error and leaves no other file.
+TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
+  using Plan = testing::FaultyFiles::Plan;
+  const std::vector<std::string> rows = Customers(60);
+  MakeDatabase(kFields, rows, "NAME");
+  const std::string data = FileBytes("CUST.DBF");
+  const std::string old_index = FileBytes("CUST.NDX");
+  selection::state.reindex_key = " CITY       ";
+  testing::FaultyFiles counting(*files);
+  engine::SetFiles(&counting);
+  ReIndex();
+  engine::SetFiles(files.get());
+  const std::string new_index = FileBytes("CUST.NDX");
+  ASSERT_EQ(ReadIndex().entries, ExpectedOrder(rows, 11, 12));
+  const std::vector<std::pair<Plan, int>> plans = {
+      {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
+  for (const auto& [plan, count] : plans) {
+    for (int nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
+      std::ofstream(folder + "/CUST.NDX", std::ios::binary) << old_index;
+      testing::FaultyFiles faulty(*files);
+      faulty.Arm(plan, nth);
+      engine::SetFiles(&faulty);
+      const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+      engine::SetFiles(files.get());
+      EXPECT_EQ(FileBytes("CUST.DBF"), data);
+      const std::string index = FileBytes("CUST.NDX");
+      EXPECT_TRUE(index == old_index || index == new_index);
+      if (plan == Plan::kCrash) continue;
+      ASSERT_FALSE(screens.empty());
+      // The key waiting was taken by the build's look for Esc; the last key read is the error's.
+      EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, 11), "ERROR:  29 ");
+      std::vector<std::string> names;
+      for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
+    }
+  }
 }
 
 }  // namespace
