@@ -15,7 +15,7 @@ constexpr int kBright = 0x1F;  // bright white on blue
 constexpr int kLine = 0x17;    // light grey on blue
 constexpr int kFirstLineRow = 5;
 constexpr int kLastLineRow = 23;
-constexpr int kLineRows = kLastLineRow - kFirstLineRow + 1;
+static_assert(kLastLineRow - kFirstLineRow + 1 == kLineRows);
 constexpr int kLineWidth = 80;
 constexpr double kUpdatesPerJob = 80;
 constexpr char kBarCell = static_cast<char>(220);  // lower half block
@@ -68,23 +68,31 @@ void ShowProgressScreen(const std::string& title) {
 
 void UpdateProgress(Progress& progress, double recno) {
   progress.since_update += 1;
-  if (progress.since_update < progress.step) return;
+  if (progress.since_update < progress.step && recno < progress.record_count) return;
   progress.since_update = 0;
+  DrawRecordLines(progress);
   const int cells = BarCells(recno, progress.record_count);
   console::PutTextAttr(std::string(static_cast<std::size_t>(cells), kBarCell), 0, 1, 57, kBright);
   RefreshNowAndThen(progress);
 }
 
 void ShowRecordLine(Progress& progress, const std::string& record) {
-  int row = 0;
-  if (progress.lines >= kLineRows) {
-    console::ScrollUp(kFirstLineRow, 1, kLastLineRow, kLineWidth);
-    row = kLastLineRow;
-  } else {
-    ++progress.lines;
-    row = kFirstLineRow - 1 + progress.lines;
+  progress.newest = (progress.newest + 1) % kLineRows;
+  progress.ring[static_cast<std::size_t>(progress.newest)].assign(record, 0, kLineWidth);
+  if (progress.lines < kLineRows) ++progress.lines;
+  progress.pending = true;
+}
+
+void DrawRecordLines(Progress& progress) {
+  if (!progress.pending) return;
+  progress.pending = false;
+  // Before the list is full its oldest line is in ring[0] on row 5.
+  const int oldest = progress.lines < kLineRows ? 0 : (progress.newest + 1) % kLineRows;
+  for (int k = 0; k < progress.lines; ++k) {
+    const int row = kFirstLineRow + k;
+    console::ClearWindow(row, 1, row, kLineWidth);
+    console::PutTextAttr(progress.ring[static_cast<std::size_t>((oldest + k) % kLineRows)], 0, row, 1, kLine);
   }
-  console::PutTextAttr(record.substr(0, kLineWidth), 0, row, 1, kLine);
 }
 
 }  // namespace maintenance

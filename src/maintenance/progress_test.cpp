@@ -101,9 +101,15 @@ TEST_F(ProgressTest, RecordLinesFillRowsFiveTo23AndThenScroll) {
   Progress progress = StartProgress(25);
   auto line = [](int n) { return "*RECORD " + std::to_string(100 + n) + std::string(90, '-'); };
   for (int n = 1; n <= 19; ++n) ShowRecordLine(progress, line(n));
+  // The lines wait for the next bar update or the end of the job.
+  EXPECT_EQ(platform::TextAt(5, 1, 80), std::string(80, ' '));
+  DrawRecordLines(progress);
   EXPECT_EQ(platform::TextAt(5, 1, 80), line(1).substr(0, 80));
   EXPECT_EQ(platform::TextAt(23, 1, 80), line(19).substr(0, 80));
-  for (int n = 20; n <= 25; ++n) ShowRecordLine(progress, line(n));
+  for (int n = 20; n <= 25; ++n) {
+    ShowRecordLine(progress, line(n));
+    UpdateProgress(progress, n);
+  }
   for (int row = 5; row <= 23; ++row) {
     EXPECT_EQ(platform::TextAt(row, 1, 11), line(row + 2).substr(0, 11)) << row;
     EXPECT_EQ(platform::AttrAt(row, 1), 0x17);
@@ -117,6 +123,7 @@ TEST_F(ProgressTest, ShortRecordLeavesTheRestOfItsRowBlank) {
   Progress progress = StartProgress(30);
   for (int n = 0; n < 19; ++n) ShowRecordLine(progress, std::string(80, 'A'));
   ShowRecordLine(progress, "*SHORT");
+  DrawRecordLines(progress);
   EXPECT_EQ(platform::RowText(23), "*SHORT" + std::string(74, ' '));
 }
 

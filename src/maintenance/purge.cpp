@@ -91,6 +91,15 @@ bool PurgeRecord(Pass& pass, double recno) {
   return AddKeptKey(pass, record);
 }
 
+// Visits every record. False when a failure ended the pass.
+bool PassOverRecords(Pass& pass) {
+  for (double recno = 1; recno <= pass.progress.record_count; ++recno) {
+    if (!PurgeRecord(pass, recno)) return false;
+    UpdateProgress(pass.progress, recno);
+  }
+  return true;
+}
+
 // Ends a pass that did not complete: nothing was changed.
 void AbandonPass() {
   engine::AbandonDataRewrite();
@@ -126,17 +135,15 @@ void RunPurge() {
     AbandonPass();
     return;
   }
-  const double count = s.record_count;
-  pass.progress = StartProgress(count);
-  for (double recno = 1; recno <= count; ++recno) {
-    // Only a complete pass changes the files.
-    if (!PurgeRecord(pass, recno)) {
-      AbandonPass();
-      return;
-    }
-    UpdateProgress(pass.progress, recno);
+  pass.progress = StartProgress(s.record_count);
+  const bool complete = PassOverRecords(pass);
+  DrawRecordLines(pass.progress);
+  // Only a complete pass changes the files.
+  if (complete) {
+    CompletePass(pass);
+  } else {
+    AbandonPass();
   }
-  CompletePass(pass);
 }
 
 }  // namespace

@@ -168,15 +168,13 @@ bool IndexRecord(Build& build, Progress& progress, const std::string& record, do
   return false;
 }
 
-// Fills the new index with the records in record-number order until the
+// Reads the records in record-number order into the new index until the
 // last record, Esc, or a record that cannot be read. False when the build
 // failed and there is nothing to keep.
-bool FillIndex(Build& build) {
+bool ReadRecords(Build& build, Progress& progress) {
   shell::ProgramState& s = shell::state;
-  const double count = s.record_count;
-  Progress progress = StartProgress(count);
   std::string record;
-  for (double recno = 1; recno <= count; ++recno) {
+  for (double recno = 1; recno <= progress.record_count; ++recno) {
     if (selection::EscapeWaiting()) return true;
     engine::ReadRecord(s.data_handle, s.status, recno, record);
     if (s.status != 0) {
@@ -187,6 +185,15 @@ bool FillIndex(Build& build) {
     UpdateProgress(progress, recno);
   }
   return true;
+}
+
+// Fills the new index; the record lines stand on the screen however it
+// ends. False when the build failed.
+bool FillIndex(Build& build) {
+  Progress progress = StartProgress(shell::state.record_count);
+  const bool filled = ReadRecords(build, progress);
+  DrawRecordLines(progress);
+  return filled;
 }
 
 // The one place where a build ends and the new index, with the keys of

@@ -1,0 +1,310 @@
+// Maintenance speed: building an index in one pass, Re-Index and Purge of a
+// 1,000,000-record data file (117 bytes a record, key ZIP of 10 bytes in
+// random order, the file in the page cache), each printed as a ratio to a
+// floor measured in the same run:
+//
+//   build:     StartIndexBuild, AddBuildKey for 1,000,000 random 10-byte
+//              keys, FinishIndexBuild (file synced and renamed included),
+//              against a std::sort of the same (key, record number) pairs;
+//   re-index:  the engine's path of Re-Index (OpenData in mode 4, then for
+//              every record ReadRecord, EvaluateExpression of the key and
+//              AddBuildKey, then FinishIndexBuild and CloseData), and the
+//              whole Re-Index command on the headless screen (progress
+//              screen and a line for every record), from the first record
+//              read to the index closed, against the engine's plain mode-4
+//              scan of the same file (OpenData, ReadRecord of every record,
+//              CloseData);
+//   purge:     the Purge command with 10% of the records deleted (a fresh
+//              copy of the file each round), in seconds and against the
+//              scan.
+//
+// Every figure is the median of the rounds (5 unless the first argument
+// says otherwise). A second argument "before" adds one round of Re-Index's
+// engine path as it was before the bulk builder (AddKey for every key).
+// Works in a fresh folder under /tmp.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "engine/create.h"
+#include "engine/engine.h"
+#include "engine/fileio.h"
+#include "engine/index_build.h"
+#include "engine/memfiles.h"
+#include "maintenance/purge.h"
+#include "maintenance/reindex.h"
+#include "platform/backend.h"
+#include "records/field_table.h"
+#include "selection/selection.h"
+#include "shell/state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Key = std::array<char, 10>;
+
+constexpr int kRecords = 1000000;
+constexpr std::size_t kRecordLength = 117;
+constexpr std::size_t kZipAt = 56;  // after the flag, NAME (30) and CITY (25)
+
+void Fail(const char* what, int status) {
+  std::fprintf(stderr, "%s failed with status %d\n", what, status);
+  std::exit(1);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Time(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Key RandomKey(std::mt19937_64& random) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  Key k{};
+  for (char& c : k) c = alphabet[random() % 36];
+  return k;
+}
+
+// ---- Building alone ----------------------------------------------------------
+
+using Pair = std::pair<Key, std::uint32_t>;
+
+// The pairs sorted with their own order, or with the keys compared by
+// memcmp (the quicker of the two).
+double SortPairs(const std::vector<Key>& keys, bool bytewise) {
+  std::vector<Pair> pairs(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) pairs[i] = {keys[i], static_cast<std::uint32_t>(i + 1)};
+  if (!bytewise) return Time([&] { std::sort(pairs.begin(), pairs.end()); });
+  return Time([&] {
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+      const int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+  });
+}
+
+double BuildIndex(const std::vector<Key>& keys) {
+  std::vector<std::string> texts;
+  texts.reserve(keys.size());
+  for (const Key& k : keys) texts.emplace_back(k.data(), k.size());
+  return Time([&] {
+    std::int16_t status = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
+    std::string expr = "KEY";
+    engine::StartIndexBuild(status, "KEYS.NDX", layout, unique, expr, keylen, keytype, mode);
+    if (status != 0) Fail("StartIndexBuild", status);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      engine::AddBuildKey(status, texts[i], static_cast<double>(i + 1));
+      if (status != 0) Fail("AddBuildKey", status);
+    }
+    engine::FinishIndexBuild(status);
+    if (status != 0) Fail("FinishIndexBuild", status);
+  });
+}
+
+// ---- The data file -------------------------------------------------------------
+
+// BENCH.DBF: 1 + 30 + 25 + 10 + 12 + 8 + 1 + 30 = 117 bytes a record; every
+// tenth record deleted when `deleted`. Its index BENCH.NDX on ZIP is made
+// by the first Re-Index.
+void MakeFile(engine::FolderFiles& files, bool deleted) {
+  const std::vector<engine::NewField> fields = {{"NAME", 'C', 30, 0},  {"CITY", 'C', 25, 0}, {"ZIP", 'C', 10, 0},
+                                                {"AMOUNT", 'N', 12, 2}, {"DUE", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
+                                                {"NOTE", 'C', 30, 0}};
+  if (engine::CreateDataFile("BENCH", fields) != 0) Fail("CreateDataFile", -1);
+  std::FILE* out = std::fopen(files.Path("BENCH.DBF").c_str(), "r+b");
+  unsigned char header[32];
+  if (out == nullptr || std::fread(header, 1, sizeof header, out) != sizeof header) Fail("header", -1);
+  const long headerLength = header[8] | header[9] << 8;
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(kRecords >> (8 * i));
+  std::fseek(out, 0, SEEK_SET);
+  std::fwrite(header, 1, sizeof header, out);
+  std::fseek(out, headerLength, SEEK_SET);
+  std::mt19937_64 random(42);
+  std::string record(kRecordLength, ' ');
+  for (int i = 1; i <= kRecords; ++i) {
+    record[0] = deleted && i % 10 == 0 ? '*' : ' ';
+    std::snprintf(record.data() + 1, 30, "Customer %-20d", i);
+    record[30] = ' ';
+    const Key zip = RandomKey(random);
+    std::memcpy(record.data() + kZipAt, zip.data(), zip.size());
+    std::memcpy(record.data() + 66, "     1234.5620260101T", 21);
+    std::fwrite(record.data(), 1, record.size(), out);
+  }
+  std::fputc(0x1A, out);
+  if (std::fclose(out) != 0) Fail("writing the file", -1);
+}
+
+double ScanFile() {
+  return Time([] {
+    std::int16_t handle = 0, status = 0, type = 0;
+    engine::OpenData(handle, status, "BENCH", type, 4);
+    if (status != 0) Fail("OpenData", status);
+    std::string record;
+    for (int n = 1; n <= kRecords; ++n) {
+      engine::ReadRecord(handle, status, static_cast<double>(n), record);
+      if (status != 0) Fail("ReadRecord", status);
+    }
+    engine::CloseData(handle, status, 0);
+  });
+}
+
+double ReIndexEnginePath() {
+  return Time([] {
+    std::int16_t data = 0, status = 0, type = 0;
+    engine::OpenData(data, status, "BENCH", type, 4);
+    if (status != 0) Fail("OpenData", status);
+    std::string code, result;
+    engine::CompileExpression(data, status, "ZIP", code, result);
+    if (status != 0) Fail("CompileExpression", status);
+    std::int16_t layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
+    std::string expr = "ZIP";
+    engine::StartIndexBuild(status, "BENCH", layout, unique, expr, keylen, keytype, mode);
+    if (status != 0) Fail("StartIndexBuild", status);
+    std::string record, key;
+    for (int n = 1; n <= kRecords; ++n) {
+      const double recno = n;
+      engine::ReadRecord(data, status, recno, record);
+      if (status != 0) Fail("ReadRecord", status);
+      engine::EvaluateExpression(status, code, recno, record, key);
+      if (status != 0) Fail("EvaluateExpression", status);
+      engine::AddBuildKey(status, key, recno);
+      if (status != 0) Fail("AddBuildKey", status);
+    }
+    engine::FinishIndexBuild(status);
+    if (status != 0) Fail("FinishIndexBuild", status);
+    engine::CloseData(data, status, 0);
+  });
+}
+
+// The engine's path of Re-Index as it was before the bulk builder: every
+// key added with AddKey to an index made by OpenIndex in mode 6.
+double ReIndexByAddKey() {
+  return Time([] {
+    std::int16_t data = 0, status = 0, type = 0;
+    engine::OpenData(data, status, "BENCH", type, 4);
+    std::string code, result;
+    engine::CompileExpression(data, status, "ZIP", code, result);
+    std::int16_t index = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 6;
+    std::string expr = "ZIP";
+    engine::OpenIndex(index, status, "BENCH", layout, unique, expr, keylen, keytype, mode);
+    if (status != 0) Fail("OpenIndex", status);
+    std::string record, key;
+    for (int n = 1; n <= kRecords; ++n) {
+      const double recno = n;
+      engine::ReadRecord(data, status, recno, record);
+      engine::EvaluateExpression(status, code, recno, record, key);
+      engine::AddKey(index, status, key, recno);
+      if (status != 0) Fail("AddKey", status);
+    }
+    engine::CloseIndex(index, status);
+    engine::CloseData(data, status, 0);
+  });
+}
+
+// What the open procedure leaves for a maintenance command: the counts and
+// the field table of the file, the files closed.
+void OpenAsProgram() {
+  shell::ProgramState& s = shell::state;
+  s.data_name = "BENCH";
+  s.index_name = "BENCH";
+  std::int16_t type = 0, memo = 0;
+  engine::OpenData(s.data_handle, s.status, s.data_name, type, 4);
+  if (s.status != 0) Fail("OpenData", s.status);
+  engine::GetDataInfo(s.data_handle, s.status, type, memo, s.record_count, s.field_count, s.record_length,
+                      s.last_update);
+  if (!records::BuildFieldTable()) Fail("BuildFieldTable", -1);
+  engine::CloseData(s.data_handle, s.status, 0);
+}
+
+double Command(void (*command)()) {
+  OpenAsProgram();
+  selection::state.reindex_key = " ZIP        ";
+  platform::ResetHeadless();
+  return Time(command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  char pattern[] = "/tmp/ravel-maint-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::filesystem::path folder = pattern;
+  engine::FolderFiles files(folder.string());
+  engine::SetFiles(&files);
+  platform::ResetScreen();
+  console::ResetConsole();
+  shell::ResetState();
+  records::ResetFieldTable();
+  selection::ResetSelection();
+
+  std::mt19937_64 random(20240315);
+  std::vector<Key> keys(kRecords);
+  for (Key& k : keys) k = RandomKey(random);
+  std::vector<double> sort, bytewise, build;
+  for (int r = 0; r < rounds; ++r) {
+    sort.push_back(SortPairs(keys, false));
+    bytewise.push_back(SortPairs(keys, true));
+    build.push_back(BuildIndex(keys));
+  }
+  std::printf("%d rounds, medians\n", rounds);
+  std::printf("build of %d random 10-byte keys: %.3f s, std::sort of the pairs %.3f s: %.2f x the sort\n", kRecords,
+              Median(build), Median(sort), Median(build) / Median(sort));
+  std::printf("  against the sort with keys compared by memcmp (%.3f s): %.2f x\n", Median(bytewise),
+              Median(build) / Median(bytewise));
+
+  MakeFile(files, false);
+  std::vector<double> scan, path, command;
+  for (int r = 0; r < rounds; ++r) {
+    scan.push_back(ScanFile());
+    path.push_back(ReIndexEnginePath());
+    command.push_back(Command(maintenance::ReIndex));
+  }
+  const double floor = Median(scan);
+  std::printf("mode-4 scan of %d records of %zu bytes: %.3f s\n", kRecords, kRecordLength, floor);
+  std::printf("re-index, engine path: %.3f s: %.2f x the scan\n", Median(path), Median(path) / floor);
+  std::printf("re-index, whole command on the headless screen: %.3f s: %.2f x the scan\n", Median(command),
+              Median(command) / floor);
+  if (argc > 2 && std::string(argv[2]) == "before") {
+    const double before = ReIndexByAddKey();
+    std::printf("re-index, engine path with AddKey into an index made by OpenIndex (one round): %.3f s: %.2f x the scan\n",
+                before, before / floor);
+  }
+
+  std::filesystem::remove(folder / "BENCH.DBF");
+  MakeFile(files, true);
+  std::filesystem::copy_file(folder / "BENCH.DBF", folder / "ORIGINAL.DBF");
+  Command(maintenance::ReIndex);
+  std::filesystem::copy_file(folder / "BENCH.NDX", folder / "ORIGINAL.NDX");
+  std::vector<double> purge;
+  for (int r = 0; r < rounds; ++r) {
+    std::filesystem::copy_file(folder / "ORIGINAL.DBF", folder / "BENCH.DBF",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(folder / "ORIGINAL.NDX", folder / "BENCH.NDX",
+                               std::filesystem::copy_options::overwrite_existing);
+    purge.push_back(Command(maintenance::Purge));
+  }
+  std::printf("purge with 10%% deleted, whole command: %.3f s: %.2f x the scan\n", Median(purge),
+              Median(purge) / floor);
+
+  engine::SetFiles(nullptr);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
