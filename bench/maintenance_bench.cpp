@@ -165,18 +165,24 @@ double ScanFile() {
   });
 }
 
-double ReIndexEnginePath() {
-  return Time([] {
+// How a key reaches the index: the bulk builder, or AddKey.
+struct KeySink {
+  std::function<void()> start;
+  std::function<void(const std::string&, double)> add;
+  std::function<void()> finish;
+};
+
+// The engine's path of Re-Index: the key of every record read in mode 4
+// and handed to `sink`, from the first record read to the index closed.
+double ReIndexPath(const KeySink& sink) {
+  return Time([&sink] {
     std::int16_t data = 0, status = 0, type = 0;
     engine::OpenData(data, status, "BENCH", type, 4);
     if (status != 0) Fail("OpenData", status);
     std::string code, result;
     engine::CompileExpression(data, status, "ZIP", code, result);
     if (status != 0) Fail("CompileExpression", status);
-    std::int16_t layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
-    std::string expr = "ZIP";
-    engine::StartIndexBuild(status, "BENCH", layout, unique, expr, keylen, keytype, mode);
-    if (status != 0) Fail("StartIndexBuild", status);
+    sink.start();
     std::string record, key;
     for (int n = 1; n <= kRecords; ++n) {
       const double recno = n;
@@ -184,38 +190,46 @@ double ReIndexEnginePath() {
       if (status != 0) Fail("ReadRecord", status);
       engine::EvaluateExpression(status, code, recno, record, key);
       if (status != 0) Fail("EvaluateExpression", status);
-      engine::AddBuildKey(status, key, recno);
-      if (status != 0) Fail("AddBuildKey", status);
+      sink.add(key, recno);
     }
-    engine::FinishIndexBuild(status);
-    if (status != 0) Fail("FinishIndexBuild", status);
+    sink.finish();
     engine::CloseData(data, status, 0);
   });
 }
 
-// The engine's path of Re-Index as it was before the bulk builder: every
-// key added with AddKey to an index made by OpenIndex in mode 6.
+double ReIndexEnginePath() {
+  std::int16_t status = 0;
+  return ReIndexPath({[&] {
+                        std::int16_t layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
+                        std::string expr = "ZIP";
+                        engine::StartIndexBuild(status, "BENCH", layout, unique, expr, keylen, keytype, mode);
+                        if (status != 0) Fail("StartIndexBuild", status);
+                      },
+                      [&](const std::string& key, double recno) {
+                        engine::AddBuildKey(status, key, recno);
+                        if (status != 0) Fail("AddBuildKey", status);
+                      },
+                      [&] {
+                        engine::FinishIndexBuild(status);
+                        if (status != 0) Fail("FinishIndexBuild", status);
+                      }});
+}
+
+// Re-Index's engine path as it was before the bulk builder: every key
+// added with AddKey to an index made by OpenIndex in mode 6.
 double ReIndexByAddKey() {
-  return Time([] {
-    std::int16_t data = 0, status = 0, type = 0;
-    engine::OpenData(data, status, "BENCH", type, 4);
-    std::string code, result;
-    engine::CompileExpression(data, status, "ZIP", code, result);
-    std::int16_t index = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 6;
-    std::string expr = "ZIP";
-    engine::OpenIndex(index, status, "BENCH", layout, unique, expr, keylen, keytype, mode);
-    if (status != 0) Fail("OpenIndex", status);
-    std::string record, key;
-    for (int n = 1; n <= kRecords; ++n) {
-      const double recno = n;
-      engine::ReadRecord(data, status, recno, record);
-      engine::EvaluateExpression(status, code, recno, record, key);
-      engine::AddKey(index, status, key, recno);
-      if (status != 0) Fail("AddKey", status);
-    }
-    engine::CloseIndex(index, status);
-    engine::CloseData(data, status, 0);
-  });
+  std::int16_t index = 0, status = 0;
+  return ReIndexPath({[&] {
+                        std::int16_t layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 6;
+                        std::string expr = "ZIP";
+                        engine::OpenIndex(index, status, "BENCH", layout, unique, expr, keylen, keytype, mode);
+                        if (status != 0) Fail("OpenIndex", status);
+                      },
+                      [&](const std::string& key, double recno) {
+                        engine::AddKey(index, status, key, recno);
+                        if (status != 0) Fail("AddKey", status);
+                      },
+                      [&] { engine::CloseIndex(index, status); }});
 }
 
 // What the open procedure leaves for a maintenance command: the counts and
