@@ -6,6 +6,8 @@
 //   build:     StartIndexBuild, AddBuildKey for 1,000,000 random 10-byte
 //              keys, FinishIndexBuild (file synced and renamed included),
 //              against a std::sort of the same (key, record number) pairs;
+//              once more with a memory budget of 4 MB, so that sorted runs
+//              go to the scratch file and are merged;
 //   re-index:  the engine's path of Re-Index (OpenData in mode 4, then for
 //              every record ReadRecord, EvaluateExpression of the key and
 //              AddBuildKey, then FinishIndexBuild and CloseData), and the
@@ -58,6 +60,7 @@ using Key = std::array<char, 10>;
 constexpr int kRecords = 1000000;
 constexpr std::size_t kRecordLength = 117;
 constexpr std::size_t kZipAt = 56;  // after the flag, NAME (30) and CITY (25)
+constexpr std::size_t kSmallBudget = 4u << 20;
 
 void Fail(const char* what, int status) {
   std::fprintf(stderr, "%s failed with status %d\n", what, status);
@@ -272,17 +275,22 @@ int main(int argc, char** argv) {
   std::mt19937_64 random(20240315);
   std::vector<Key> keys(kRecords);
   for (Key& k : keys) k = RandomKey(random);
-  std::vector<double> sort, bytewise, build;
+  std::vector<double> sort, bytewise, build, merged;
   for (int r = 0; r < rounds; ++r) {
     sort.push_back(SortPairs(keys, false));
     bytewise.push_back(SortPairs(keys, true));
     build.push_back(BuildIndex(keys));
+    engine::SetIndexBuildMemoryForTests(kSmallBudget);
+    merged.push_back(BuildIndex(keys));
+    engine::SetIndexBuildMemoryForTests(0);
   }
   std::printf("%d rounds, medians\n", rounds);
   std::printf("build of %d random 10-byte keys: %.3f s, std::sort of the pairs %.3f s: %.2f x the sort\n", kRecords,
               Median(build), Median(sort), Median(build) / Median(sort));
   std::printf("  against the sort with keys compared by memcmp (%.3f s): %.2f x\n", Median(bytewise),
               Median(build) / Median(bytewise));
+  std::printf("  with a budget of 4 MB (sorted runs merged from the scratch file): %.3f s: %.2f x the sort\n",
+              Median(merged), Median(merged) / Median(sort));
 
   MakeFile(files, false);
   std::vector<double> scan, path, command;

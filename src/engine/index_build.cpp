@@ -562,6 +562,15 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
   return kOk;
 }
 
+// Grows the run's arrays as a vector would, but never past the run limit,
+// so that a full run takes no more memory than the budget allows.
+void ReserveRoom(IndexBuild& b) {
+  if (b.order.size() < b.order.capacity()) return;
+  const std::size_t room = std::min(b.runLimit, std::max<std::size_t>(kMinimumRun, 2 * b.order.capacity()));
+  b.order.reserve(room);
+  b.items.reserve(room * static_cast<std::size_t>(b.stride));
+}
+
 std::int16_t Add(const std::string& text, double number) {
   IndexBuild& b = g_builds.build;
   if (!b.active || b.written) return kBadHandle;
@@ -581,6 +590,7 @@ std::int16_t Add(const std::string& text, double number) {
     code = SpillRun(b);
     if (code != kOk) return code;
   }
+  ReserveRoom(b);
   const auto item = static_cast<std::uint32_t>(b.order.size());
   const auto n = static_cast<std::size_t>(b.sortLength);
   b.items.insert(b.items.end(), form, form + n);
