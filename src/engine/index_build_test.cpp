@@ -196,6 +196,31 @@ TEST_F(IndexBuildTest, RebuildKeepsTheOldHeaderAndAnIndexOpenedLaterTakesAddKey)
   ASSERT_EQ(Close(h), kOk);
 }
 
+TEST_F(IndexBuildTest, RebuildOfADbase2IndexKeepsItsLayout) {
+  std::int16_t h = Create("two.ndx", 10, 0, 0, 6, 2);
+  ASSERT_EQ(Close(h), kOk);
+  std::int16_t status = -1;
+  std::int16_t layout = 0;
+  std::int16_t unique = 0;
+  std::string expr;
+  std::int16_t keylen = 0;
+  std::int16_t keytype = 0;
+  StartIndexBuild(status, "two.ndx", layout, unique, expr, keylen, keytype, 0);
+  ASSERT_EQ(status, kOk);
+  EXPECT_EQ(layout, 2);
+  const std::vector<std::string> keys = RandomKeys(2000, 4, 13);
+  Entries taken;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_EQ(AddBuilt(keys[i], i + 1.0), kOk);
+    taken.emplace_back(keys[i], i + 1.0);
+  }
+  EXPECT_EQ(AddBuilt(keys[0], 70000), kBadRecordNumber);  // a dBASE II entry holds 16 bits
+  ASSERT_EQ(Finish(), kOk);
+  TreeShape shape;
+  EXPECT_EQ(OpenAndWalk("two.ndx", &shape), InIndexOrder(taken, false));
+  EXPECT_GE(shape.levels, 3);
+}
+
 TEST_F(IndexBuildTest, RefusedKeysAndCallsWithoutABuild) {
   EXPECT_EQ(AddBuilt(Key10(1), 1), kBadHandle);
   std::int16_t status = -1;
