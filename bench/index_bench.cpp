@@ -114,6 +114,7 @@ class CountingFiles final : public engine::FileSystem {
   std::int16_t Exists(const std::string& name, bool& exists) override { return Posix().Exists(name, exists); }
   std::int16_t Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   std::int16_t SyncFolder(const std::string& name) override { return Posix().SyncFolder(name); }
+  std::int16_t CopyPermissions(const std::string& name, int fd) override { return Posix().CopyPermissions(name, fd); }
 
  private:
   static engine::FileSystem& Posix() { return engine::PosixFiles(); }

@@ -172,6 +172,13 @@ class PosixFileSystem final : public FileSystem {
     if (synced != 0 && err != EINVAL && err != EROFS) return DosError(err, true, {});
     return kOk;
   }
+
+  std::int16_t CopyPermissions(const std::string& name, int fd) override {
+    struct stat st {};
+    if (!UsableName(name) || ::stat(name.c_str(), &st) != 0) return DosError(errno, false, name);
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return DosError(errno, true, name);
+    return kOk;
+  }
 };
 
 struct FileSystemChoice {

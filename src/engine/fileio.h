@@ -48,6 +48,8 @@ class FileSystem {
   // Waits until the folder holding file `name` has its entries (a file
   // created or renamed there) on the disk.
   virtual std::int16_t SyncFolder(const std::string& name) = 0;
+  // Gives the open file `fd` the permissions of the file `name`.
+  virtual std::int16_t CopyPermissions(const std::string& name, int fd) = 0;
 };
 
 // The plain POSIX file system (names used exactly as given).

@@ -37,6 +37,8 @@ class MemoryFiles final : public FileSystem {
   std::int16_t Rename(const std::string& from, const std::string& to) override;
   // Counts as a kSync call, as Sync does.
   std::int16_t SyncFolder(const std::string& name) override;
+  // Files in memory have no permissions.
+  std::int16_t CopyPermissions(const std::string&, int) override { return 0; }
 
   // Puts (or replaces) a whole file.
   void Put(const std::string& name, Bytes bytes);
@@ -107,6 +109,9 @@ class FolderFiles final : public FileSystem {
     return PosixFiles().Rename(Path(from), Path(to));
   }
   std::int16_t SyncFolder(const std::string& name) override { return PosixFiles().SyncFolder(Path(name)); }
+  std::int16_t CopyPermissions(const std::string& name, int fd) override {
+    return PosixFiles().CopyPermissions(Path(name), fd);
+  }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 

@@ -13,7 +13,11 @@ std::int16_t CreateReplacement(const std::string& path, ReplacementFile& file) {
   file = ReplacementFile{};
   file.path = path;
   file.temp = TemporaryName(path);
-  return Files().Create(file.temp, false, file.fd);
+  const std::int16_t code = Files().Create(file.temp, false, file.fd);
+  // Whoever could use the old file can use the new one (a new file keeps
+  // the permissions it was created with).
+  if (code == kOk) Files().CopyPermissions(path, file.fd);
+  return code;
 }
 
 std::int16_t PutReplacementInPlace(ReplacementFile& file, bool keepOpen) {

@@ -21,7 +21,8 @@ struct ReplacementFile {
 // file list shows.
 std::string TemporaryName(const std::string& path, char mark = '$');
 
-// Creates (or empties) the temporary file for a new `path`.
+// Creates (or empties) the temporary file for a new `path`, with the
+// permissions of the old file when there is one.
 std::int16_t CreateReplacement(const std::string& path, ReplacementFile& file);
 
 // Puts the complete new file, its bytes already on the disk (Sync), in

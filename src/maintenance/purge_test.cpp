@@ -244,6 +244,20 @@ TEST_F(PurgeTest, DataFileThatCannotBeOpenedChangesNothing) {
   EXPECT_FALSE(FileExists("CUST.DBF"));
 }
 
+TEST_F(PurgeTest, NewFilesKeepThePermissionsOfTheOldOnes) {
+  namespace fs = std::filesystem;
+  MakeDatabase(kFields, Rows(6, {2}), "NAME");
+  const fs::perms data = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::group_write;
+  const fs::perms index = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+  fs::permissions(folder + "/CUST.DBF", data);
+  fs::permissions(folder + "/CUST.NDX", index);
+  RunPurge();
+  EXPECT_EQ(Records(), Kept(Rows(6, {2})));
+  EXPECT_EQ(fs::status(folder + "/CUST.DBF").permissions(), data);
+  EXPECT_EQ(fs::status(folder + "/CUST.NDX").permissions(), index);
+}
+
 TEST_F(PurgeTest, SelectionIsNeitherUsedNorLost) {
   const std::vector<std::string> rows = Rows(6, {2});
   MakeDatabase(kFields, rows, "NAME");

@@ -262,6 +262,9 @@ class FaultyFiles final : public engine::FileSystem {
     ++syncs;
     return Stopped(Plan::kFailSync) ? kFault : inner_.SyncFolder(name);
   }
+  std::int16_t CopyPermissions(const std::string& name, int fd) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.CopyPermissions(name, fd);
+  }
 
  private:
   static constexpr std::int16_t kFault = 29;

@@ -70,6 +70,12 @@ class DosFileSystem final : public engine::FileSystem {
     return posix().SyncFolder(path);
   }
 
+  std::int16_t CopyPermissions(const std::string& name, int fd) override {
+    std::string path;
+    if (const int err = platform::ResolveExisting(name, path)) return static_cast<std::int16_t>(err);
+    return posix().CopyPermissions(path, fd);
+  }
+
  private:
   static engine::FileSystem& posix() { return engine::PosixFiles(); }
 };
