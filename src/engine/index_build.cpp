@@ -46,6 +46,7 @@ constexpr std::size_t kWriteBytes = 1u << 20;       // one write of nodes or of 
 constexpr std::size_t kMergeReadBytes = 256u << 10;  // one read of a run while merging
 constexpr std::size_t kSampleEvery = 64;             // run items per sample kept for lookups
 constexpr std::size_t kMinimumRun = 1024;
+constexpr int kFilterProbes = 3;
 constexpr int kRecnoBytes = 4;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
@@ -53,11 +54,15 @@ constexpr std::int16_t kBuildAgain = 0;
 constexpr std::int16_t kBuildNew = 1;
 constexpr std::int16_t kBuildReplacing = 2;
 
-// A sorted run in the scratch file, and every kSampleEvery-th sort form of
-// it, for telling whether a key is in it without reading it all.
+// A sorted run in the scratch file, and for a unique index what tells
+// whether a key is in it without reading it all: a filter of a byte's bits
+// a key that says "surely not" for all but a few keys that are not there,
+// and every kSampleEvery-th sort form, which tells which stretch of the
+// run to read for the rest.
 struct Run {
   std::uint64_t offset = 0;
   std::uint64_t count = 0;
+  std::vector<std::uint64_t> filter;
   std::vector<std::uint8_t> samples;
 };
 
@@ -200,11 +205,38 @@ void GrowSeen(IndexBuild& b) {
   }
 }
 
-// Whether `form` is in a run of the scratch file: the samples tell which
-// stretch of the run could hold it, and that stretch is read.
+// The filter bits of a key with hash `hash` in a filter of `bits` bits,
+// given one at a time to `use`; false as soon as `use` returns false.
+template <typename Use>
+bool ForFilterBits(std::uint64_t hash, std::uint64_t bits, Use use) {
+  const std::uint64_t step = (hash >> 32) | 1;
+  for (int i = 0; i < kFilterProbes; ++i) {
+    if (!use((hash + static_cast<std::uint64_t>(i) * step) % bits)) return false;
+  }
+  return true;
+}
+
+void AddToFilter(Run& run, std::uint64_t hash) {
+  const std::uint64_t bits = run.filter.size() * 64;
+  ForFilterBits(hash, bits, [&run](std::uint64_t bit) {
+    run.filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    return true;
+  });
+}
+
+bool MayHold(const Run& run, std::uint64_t hash) {
+  const std::uint64_t bits = run.filter.size() * 64;
+  return ForFilterBits(hash, bits,
+                       [&run](std::uint64_t bit) { return (run.filter[bit / 64] >> (bit % 64) & 1) != 0; });
+}
+
+// Whether `form` is in a run of the scratch file: unless the filter rules
+// it out, the samples tell which stretch of the run could hold it, and
+// that stretch is read.
 std::int16_t InRun(const IndexBuild& b, const Run& run, const std::uint8_t* form, bool& found) {
   found = false;
   const auto n = static_cast<std::size_t>(b.sortLength);
+  if (!MayHold(run, HashOf(form, b.sortLength))) return kOk;
   const std::size_t samples = run.samples.size() / n;
   std::size_t low = 0;
   std::size_t high = samples;
@@ -283,13 +315,17 @@ std::int16_t SpillRun(IndexBuild& b) {
   Run run;
   run.offset = b.scratchEnd;
   run.count = b.order.size();
+  if (b.header.unique) run.filter.assign((run.count * 8 + 63) / 64, 0);
   const auto stride = static_cast<std::size_t>(b.stride);
   const auto n = static_cast<std::size_t>(b.sortLength);
   std::vector<std::uint8_t> out;
   out.reserve(kWriteBytes + stride);
   for (std::size_t i = 0; i < b.order.size(); ++i) {
     const std::uint8_t* item = ItemAt(b, b.order[i].item);
-    if (i % kSampleEvery == 0) run.samples.insert(run.samples.end(), item, item + n);
+    if (b.header.unique) {
+      AddToFilter(run, HashOf(item, b.sortLength));
+      if (i % kSampleEvery == 0) run.samples.insert(run.samples.end(), item, item + n);
+    }
     out.insert(out.end(), item, item + stride);
     if (out.size() >= kWriteBytes || i + 1 == b.order.size()) {
       code = Files().Write(b.scratch, b.scratchEnd, out.data(), out.size());

@@ -13,8 +13,10 @@
 //
 // Memory outside the pool stays within a budget (64 MB): beyond it the
 // keys collected so far go, sorted, to a scratch file beside the index, and
-// these runs are merged when the tree is written. Neither the pool nor its
-// file slots are used. One build runs at a time.
+// these runs are merged when the tree is written. A unique index keeps, for
+// telling a key met again, a byte for each key that went to the scratch
+// file and one key in 64 of them. Neither the pool nor its file slots are
+// used. One build runs at a time.
 #pragma once
 
 #include <cstddef>
