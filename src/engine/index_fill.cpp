@@ -2,13 +2,18 @@
 #include "engine/index_fill.h"
 
 #include "engine/engine.h"
+#include "engine/index_build.h"
 #include "engine/status.h"
 
 namespace engine {
 
-std::int16_t FillIndex(std::int16_t data, std::int16_t index, const std::string& compiled, std::int16_t keytype,
-                       std::int16_t keylen, IndexFill& fill) {
-  fill = IndexFill{};
+namespace {
+
+constexpr std::int16_t kBuildNew = 1;
+constexpr std::int16_t kBuildReplacing = 2;
+
+// Every record's key into the build under way.
+std::int16_t AddEveryKey(std::int16_t data, const std::string& compiled, const NewIndex& index, IndexFill& fill) {
   std::int16_t status = kOk, type = 0, memo = 0, fields = 0, reclen = 0;
   double count = 0;
   std::string date;
@@ -24,8 +29,8 @@ std::int16_t FillIndex(std::int16_t data, std::int16_t index, const std::string&
       ++fill.left_out;
       continue;
     }
-    if (keytype == 0) key.resize(keylen > 0 ? static_cast<std::size_t>(keylen) : 0, ' ');
-    AddKey(index, status, key, recno);
+    if (index.keytype == 0) key.resize(index.keylen > 0 ? static_cast<std::size_t>(index.keylen) : 0, ' ');
+    AddBuildKey(status, key, recno);
     if (status == kDuplicateKey) {
       ++fill.left_out;
     } else if (status != kOk) {
@@ -35,6 +40,22 @@ std::int16_t FillIndex(std::int16_t data, std::int16_t index, const std::string&
     }
   }
   return kOk;
+}
+
+}  // namespace
+
+std::int16_t FillIndex(std::int16_t data, const std::string& compiled, const NewIndex& index, IndexFill& fill) {
+  fill = IndexFill{};
+  std::int16_t status = kOk;
+  std::int16_t layout = index.layout, unique = index.unique, keylen = index.keylen, keytype = index.keytype;
+  std::string expression = index.expression;
+  const std::int16_t mode = index.replace ? kBuildReplacing : kBuildNew;
+  StartIndexBuild(status, index.name, layout, unique, expression, keylen, keytype, mode);
+  if (status != kOk) return status;
+  status = AddEveryKey(data, compiled, index, fill);
+  if (status == kOk) FinishIndexBuild(status);
+  if (status != kOk) AbandonIndexBuild();
+  return status;
 }
 
 }  // namespace engine

@@ -22,7 +22,6 @@ using engine::kOk;
 constexpr std::int16_t kDirect = 0;
 constexpr std::int16_t kCreateIndex = 1;         // fails when the file exists
 constexpr std::int16_t kCreateIndexReplace = 2;  // replaces it
-constexpr std::int16_t kCaching = 4;              // changed blocks wait in the cache until the close
 constexpr std::int16_t kIndexLayout = 3;          // dBASE III
 constexpr std::int16_t kNumericKeyLength = 10;    // asked for; the engine stores 8 bytes
 constexpr std::int16_t kNumericKeyType = -1;
@@ -164,36 +163,41 @@ void RemoveFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names) engine::Files().Remove(name);
 }
 
-// The key of every record of the open data file `data` into the new index.
-std::int16_t FillFromData(std::int16_t data, std::int16_t index, const std::string& key, std::int16_t keytype,
-                          const KeyShape& shape, engine::IndexFill& fill) {
+// The index `name` on `key` with the key of every record of the open data
+// file `data`.
+std::int16_t FillFromData(std::int16_t data, const engine::NewIndex& index, engine::IndexFill& fill) {
   std::int16_t status = kOk;
   std::string code, type;
-  engine::CompileExpression(data, status, key, code, type);
+  engine::CompileExpression(data, status, index.expression, code, type);
   if (status != kOk) return status;
-  return engine::FillIndex(data, index, code, keytype, static_cast<std::int16_t>(shape.length), fill);
+  return engine::FillIndex(data, code, index, fill);
 }
 
 // Creates the index `name` on `key`, empty, or with a key for every record
-// of the open data file `data` when that is not 0. A failure after the file
-// was made removes it again.
+// of the open data file `data` when that is not 0. A failure leaves no new
+// file behind.
 std::int16_t CreateIndex(const std::string& name, const std::string& key, const KeyShape& shape, bool replace,
                          std::int16_t data, engine::IndexFill& fill) {
-  std::int16_t index = 0, status = kOk, layout = kIndexLayout, unique = 0;
-  std::string expression = key;
-  std::int16_t keylen = shape.type == 'N' ? kNumericKeyLength : static_cast<std::int16_t>(shape.length);
-  std::int16_t keytype = shape.type == 'N' ? kNumericKeyType : 0;
-  const std::int16_t mode = (replace ? kCreateIndexReplace : kCreateIndex) + (data != 0 ? kCaching : 0);
-  engine::OpenIndex(index, status, name, layout, unique, expression, keylen, keytype, mode);
+  engine::NewIndex index;
+  index.name = name;
+  index.layout = kIndexLayout;
+  index.expression = key;
+  index.keylen = shape.type == 'N' ? kNumericKeyLength : static_cast<std::int16_t>(shape.length);
+  index.keytype = shape.type == 'N' ? kNumericKeyType : 0;
+  index.replace = replace;
+  if (data != 0) return FillFromData(data, index, fill);
+  std::int16_t handle = 0, status = kOk;
+  const std::int16_t mode = replace ? kCreateIndexReplace : kCreateIndex;
+  engine::OpenIndex(handle, status, index.name, index.layout, index.unique, index.expression, index.keylen,
+                    index.keytype, mode);
   if (status != kOk) return status;
-  std::int16_t filled = data != 0 ? FillFromData(data, index, key, keytype, shape, fill) : kOk;
-  engine::CloseIndex(index, status);
-  if (filled == kOk) filled = status;
-  if (filled != kOk) {
-    if (index != 0) engine::CloseIndex(index, status);
+  engine::CloseIndex(handle, status);
+  const std::int16_t closed = status;
+  if (closed != kOk) {
+    if (handle != 0) engine::CloseIndex(handle, status);
     RemoveFiles({FileName(name, ".NDX")});
   }
-  return filled;
+  return closed;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ std::int16_t WriteDatabase(const std::string& name, const std::vector<engine::Ne
 // record, as Re-Index builds it (engine::FillIndex). The data file is only
 // read. Without `replace` an existing file is left alone (status 80).
 // Returns the engine's status; `problem` explains a failure, which leaves
-// no index file behind.
+// no new index file behind (an index it was to replace stays as it was).
 std::int16_t WriteIndexFor(std::int16_t data, const std::string& index_name, const std::string& key,
                            const KeyShape& shape, bool replace, engine::IndexFill& fill, std::string& problem);
 
