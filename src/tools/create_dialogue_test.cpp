@@ -365,12 +365,20 @@ TEST_F(CreateTest, IndexForAFileThatCannotBeUsedSaysWhyAndWritesNothing) {
   EXPECT_EQ(files.Get("FYLK.DBF"), typed);
 }
 
-TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemoved) {
+TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemovedOrLeavesTheOldOne) {
   files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}, {"Chad", "2"}}));
   files.FailNth(1, 29, engine::MemoryFiles::Call::kWrite);
   EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, ""), 1);
   EXPECT_NE(output.str().find("The index cannot be written: Write fault (29)."), std::string::npos) << output.str();
   EXPECT_FALSE(files.Has("WORLD.NDX"));
+  EXPECT_EQ(files.OpenCount(), 0);
+  // An index it was to replace stays as it was, and nothing else is left.
+  files.Put("WORLD.NDX", std::string("old index"));
+  files.FailNth(1, 29, engine::MemoryFiles::Call::kWrite);
+  EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, "y\n"), 1);
+  const auto& bytes = files.Get("WORLD.NDX");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old index");
+  EXPECT_EQ(files.Names(), (std::vector<std::string>{"WORLD.DBF", "WORLD.NDX"}));
   EXPECT_EQ(files.OpenCount(), 0);
 }
 
