@@ -239,6 +239,7 @@ class FaultyFiles final : public engine::FileSystem {
   std::int16_t Truncate(int fd, std::uint64_t size) override {
     return Stopped(Plan::kNone) ? kFault : inner_.Truncate(fd, size);
   }
+  std::int16_t Lock(int fd) override { return Stopped(Plan::kNone) ? kFault : inner_.Lock(fd); }
   // A crashed program's files are closed by the system.
   std::int16_t Close(int fd) override {
     const bool stopped = Stopped(Plan::kNone);
