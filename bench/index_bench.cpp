@@ -110,7 +110,6 @@ class CountingFiles final : public engine::FileSystem {
   std::int16_t Size(int fd, std::uint64_t& size) override { return Posix().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return Posix().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return Posix().Close(fd); }
-  std::int16_t Lock(int fd) override { return Posix().Lock(fd); }
   std::int16_t Remove(const std::string& name) override { return Posix().Remove(name); }
   std::int16_t Exists(const std::string& name, bool& exists) override { return Posix().Exists(name, exists); }
   std::int16_t Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/commit.h"
 #include "engine/data_rewrite.h"
 #include "engine/engine.h"
 #include "engine/index_build.h"
@@ -106,19 +107,40 @@ void AbandonPass() {
   engine::AbandonIndexBuild();
 }
 
+// Whether the data file may be purged: not when it holds whole records past
+// its record count that no interrupted change left there (they are kept,
+// and the new file would hold only the counted ones). `interrupted` tells
+// whether the database carries the mark of an interrupted change.
+bool MayPurge(bool& interrupted) {
+  shell::ProgramState& s = shell::state;
+  double past = 0;
+  engine::ChangeWasInterrupted(s.data_handle, s.status, interrupted);
+  if (s.status == 0) engine::RecordsPastCount(s.data_handle, s.status, past);
+  if (s.status != 0) {
+    shell::ShowError(s.status);
+    return false;
+  }
+  if (past <= 0 || interrupted) return true;
+  shell::ShowErrorNotice(shell::RecordsPastCountText(past));
+  return false;
+}
+
 // The one place where a complete pass takes effect, in an order that a
 // crash at any moment leaves sound: the new index is written beside the
 // old one, the new data file is renamed over the old one (marked as
 // waiting for its index when there is one), the new index is renamed over
 // the old one, and the mark is cleared. A failure before the data file's
-// rename changes nothing.
-void CompletePass(const Pass& pass) {
+// rename changes nothing. The mark of an earlier interrupted change stays
+// when no keys could be added, since the index then still does not match.
+void CompletePass(const Pass& pass, bool interrupted) {
+  const bool keep_mark = interrupted && pass.key.compiled.empty();
+  const bool unfinished = pass.key.building || keep_mark;
   std::int16_t status = 0;
   if (pass.key.building) engine::WriteBuiltIndex(status);
-  const std::int16_t unfinished = pass.key.building ? 1 : 0;
-  if (status == 0) engine::FinishDataRewrite(status, unfinished);
+  if (status == 0) engine::FinishDataRewrite(status, unfinished ? 1 : 0);
   if (status == 0 && pass.key.building) engine::PutBuiltIndexInPlace(status);
-  if (status == 0 && pass.key.building) engine::CompleteDataRewrite(status);
+  if (status == 0 && unfinished && !keep_mark) engine::CompleteDataRewrite(status);
+  if (status == 0 && keep_mark) engine::AbandonDataRewrite();  // closes the file, marked
   if (status == 0) return;
   shell::ShowError(status);
   AbandonPass();
@@ -128,7 +150,8 @@ void RunPurge() {
   shell::ProgramState& s = shell::state;
   ShowProgressScreen("PURGING RECORDS");
   Pass pass;
-  if (!OpenJobData() || !CompileFilter(pass) || !OpenIndexForRebuilding(pass.key)) return;
+  bool interrupted = false;
+  if (!OpenJobData() || !MayPurge(interrupted) || !CompileFilter(pass) || !OpenIndexForRebuilding(pass.key)) return;
   engine::StartDataRewrite(s.status, s.data_handle, s.data_name);
   if (s.status != 0) {
     shell::ShowError(s.status);
@@ -140,7 +163,7 @@ void RunPurge() {
   DrawRecordLines(pass.progress);
   // Only a complete pass changes the files.
   if (complete) {
-    CompletePass(pass);
+    CompletePass(pass, interrupted);
   } else {
     AbandonPass();
   }

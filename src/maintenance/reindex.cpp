@@ -14,7 +14,6 @@
 #include "records/field_table.h"
 #include "records/number_format.h"
 #include "selection/selection.h"
-#include "shell/changes.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -46,6 +45,7 @@ struct Build {
   std::string type;
   std::int16_t key_length = 0;
   std::int16_t first_key_failure = 0;  // status of the first key the index refused (not a duplicate)
+  bool read_all = false;               // the build went through to the last record
 };
 
 // The entry picked in the field pick list (one blank, the name padded to
@@ -184,6 +184,7 @@ bool ReadRecords(Build& build, Progress& progress) {
     if (selection::PassesSelection(record, recno) && !IndexRecord(build, progress, record, recno)) return false;
     UpdateProgress(progress, recno);
   }
+  build.read_all = true;
   return true;
 }
 
@@ -199,7 +200,10 @@ bool FillIndex(Build& build) {
 // The one place where a build ends and the new index, with the keys of
 // every record read, replaces the old one: after the last record, Esc, or
 // a record that could not be read. A failure here leaves the old index.
+// When the index holds every record, the mark of an interrupted change
+// comes off the data file, whose index now matches it.
 void CompleteBuild(const Build& build) {
+  shell::ProgramState& s = shell::state;
   std::int16_t status = 0;
   engine::FinishIndexBuild(status);
   if (status != 0) {
@@ -207,7 +211,13 @@ void CompleteBuild(const Build& build) {
     return;
   }
   // Keys the index could not take leave records out of it: say so.
-  if (build.first_key_failure != 0) shell::ShowError(build.first_key_failure);
+  if (build.first_key_failure != 0) {
+    shell::ShowError(build.first_key_failure);
+    return;
+  }
+  if (!build.read_all) return;
+  engine::ClearInterruptedChange(s.data_handle, s.status);
+  if (s.status != 0) shell::ShowError(s.status);
 }
 
 void RunReIndex() {
