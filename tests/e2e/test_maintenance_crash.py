@@ -4,7 +4,7 @@ the kept ones (never one lost or twice), the index is the old one or a whole
 new one that agrees with the data file (Purge killed between its two
 renames leaves the new data file marked in header byte 14 as changed in the
 middle, with the old index), and the next start opens the database as
-usual. The files are read with python3-dbfread and the index reader of
+usual (after the index notice when the file is marked). The files are read with python3-dbfread and the index reader of
 dbtools, independent of the program. RAVEL_CRASH_RUNS sets the number of
 kills of each command (4 unless set)."""
 
@@ -96,9 +96,14 @@ class MaintenanceCrashTest(dbtools.FolderTest):
             self.assertEqual(key.encode("latin-1"), rows[recno - 1][at:at + width])
         self.assertEqual(index.entries, sorted(index.entries))
 
-    def assert_next_start_is_normal(self):
+    def assert_next_start_is_normal(self, marked):
+        """The next start opens the database; a data file marked as changed
+        in the middle gets the index notice first."""
         with dbtools.ravel(self.folder) as t:
-            t.wait_text("Press F1 - Menu.", row=25, timeout=30)
+            if marked:
+                t.wait_text("Index File currupt Please Use the Re-Index File Feature", row=25, timeout=30)
+            else:
+                t.wait_text("Press F1 - Menu.", row=25, timeout=30)
             self.assertFalse(t.contains("ERROR"), t.dump())
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
@@ -130,7 +135,7 @@ class MaintenanceCrashTest(dbtools.FolderTest):
                     self.assertTrue(rows == old_rows or marked)
                 else:
                     self.assert_index_agrees(rows, field)
-                self.assert_next_start_is_normal()
+                self.assert_next_start_is_normal(marked)
 
     def test_reindex_killed_at_any_moment(self):
         self.crash_runs(["Enter"], ["Enter"], 0, "NAME")
