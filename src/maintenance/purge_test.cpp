@@ -299,12 +299,13 @@ TEST_F(PurgeTest, AFaultOrACrashAtAnyCallLosesNoRecordAndDoublesNone) {
       engine::SetFiles(files.get());
       const std::vector<std::string> now = Records();
       EXPECT_TRUE(now == rows || now == kept);
-      const bool matches = ReadIndex().entries == IndexOf(now, 1, 10);
-      if (FileBytes("CUST.DBF")[14] != 0) {
+      const engine::testing::DatabaseCheck check = Check();
+      EXPECT_TRUE(check.SoundOrMarked()) << check.problem;
+      if (check.marked) {
         EXPECT_EQ(now, kept);
-        EXPECT_TRUE(matches || FileBytes("CUST.NDX") == old_index);
+        EXPECT_TRUE(check.problem.empty() || FileBytes("CUST.NDX") == old_index);
       } else {
-        EXPECT_TRUE(matches);
+        EXPECT_EQ(ReadIndex().entries, IndexOf(now, 1, 10));
       }
       if (plan == Plan::kCrash) continue;
       EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");

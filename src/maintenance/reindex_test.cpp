@@ -354,6 +354,7 @@ TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
       EXPECT_EQ(FileBytes("CUST.DBF"), data);
       const std::string index = FileBytes("CUST.NDX");
       EXPECT_TRUE(index == old_index || index == new_index);
+      EXPECT_EQ(Check().problem, "");
       if (plan == Plan::kCrash) continue;
       ASSERT_FALSE(screens.empty());
       // The key waiting was taken by the build's look for Esc; the last key read is the error's.
