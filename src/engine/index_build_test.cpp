@@ -31,6 +31,21 @@ class IndexBuildTest : public IndexTest {
     return status;
   }
 
+  // What a rebuild (mode 0) reads from the old index.
+  struct OldIndex {
+    std::int16_t layout = 0;
+    std::int16_t unique = 0;
+    std::string expression;
+    std::int16_t keylen = 0;
+    std::int16_t keytype = 0;
+  };
+
+  static std::int16_t StartRebuild(const std::string& name, OldIndex& old) {
+    std::int16_t status = -1;
+    StartIndexBuild(status, name, old.layout, old.unique, old.expression, old.keylen, old.keytype, 0);
+    return status;
+  }
+
   static std::int16_t AddBuilt(const std::string& key, double recno) {
     std::int16_t status = -1;
     AddBuildKey(status, key, recno);
@@ -172,18 +187,12 @@ TEST_F(IndexBuildTest, RebuildKeepsTheOldHeaderAndAnIndexOpenedLaterTakesAddKey)
   before[8] = 0x5A;  // a reserved byte the rebuilt index keeps
   files_.Put("OLD.NDX", before);
 
-  std::int16_t status = -1;
-  std::int16_t layout = 0;
-  std::int16_t unique = 0;
-  std::string expr;
-  std::int16_t keylen = 0;
-  std::int16_t keytype = 0;
-  StartIndexBuild(status, "old.ndx", layout, unique, expr, keylen, keytype, 0);
-  ASSERT_EQ(status, kOk);
-  EXPECT_EQ(layout, 3);
-  EXPECT_EQ(unique, -1);
-  EXPECT_EQ(expr, "KEY");
-  EXPECT_EQ(keylen, 10);
+  OldIndex old;
+  ASSERT_EQ(StartRebuild("old.ndx", old), kOk);
+  EXPECT_EQ(old.layout, 3);
+  EXPECT_EQ(old.unique, -1);
+  EXPECT_EQ(old.expression, "KEY");
+  EXPECT_EQ(old.keylen, 10);
   for (int i = 1; i <= 60; ++i) ASSERT_EQ(AddBuilt(Key10(i * 2), i), kOk);
   ASSERT_EQ(Finish(), kOk);
   EXPECT_EQ(files_.Get("OLD.NDX")[8], 0x5A);
@@ -199,15 +208,9 @@ TEST_F(IndexBuildTest, RebuildKeepsTheOldHeaderAndAnIndexOpenedLaterTakesAddKey)
 TEST_F(IndexBuildTest, RebuildOfADbase2IndexKeepsItsLayout) {
   std::int16_t h = Create("two.ndx", 10, 0, 0, 6, 2);
   ASSERT_EQ(Close(h), kOk);
-  std::int16_t status = -1;
-  std::int16_t layout = 0;
-  std::int16_t unique = 0;
-  std::string expr;
-  std::int16_t keylen = 0;
-  std::int16_t keytype = 0;
-  StartIndexBuild(status, "two.ndx", layout, unique, expr, keylen, keytype, 0);
-  ASSERT_EQ(status, kOk);
-  EXPECT_EQ(layout, 2);
+  OldIndex old;
+  ASSERT_EQ(StartRebuild("two.ndx", old), kOk);
+  EXPECT_EQ(old.layout, 2);
   const std::vector<std::string> keys = RandomKeys(2000, 4, 13);
   Entries taken;
   for (std::size_t i = 0; i < keys.size(); ++i) {
