@@ -4,6 +4,7 @@
 // program and puts the terminal back. The one exit of the program is the
 // return at the end of main.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "calendar/calendar.h"
@@ -77,6 +78,20 @@ void WireSubsystems() {
   selection::WireSelection();
 }
 
+// The program that builds an index, under the first of its names found in
+// the folder this program runs from: installed, in the distribution folder
+// or in the build tree.
+std::string CreateCommandBesideThisProgram() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  if (error) return "create";
+  for (const char* name : {"ravel-create", "CREATE.EXE", "create"}) {
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(folder / name, missing)) return name;
+  }
+  return "create";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +104,7 @@ int main(int argc, char** argv) {
   platform::ConfigureSound();
   shell::ConnectEngine();
   WireSubsystems();
+  shell::hooks.create_command = CreateCommandBesideThisProgram();
   const int code = shell::RunProgram(shell::CommandTail(argc, argv));
   platform::StopTerminal();
   return code;

@@ -68,7 +68,7 @@ std::string MakeIndexAdvice() {
   engine::GetFieldInfo(state.data_handle, status, field, name, type, width, decimals);
   const std::string data = BaseName(state.data_name);
   const std::string index = BaseName(state.index_name);
-  std::string command = "create --index " + data;
+  std::string command = hooks.create_command + " --index " + data;
   if (index != data) command += " --output " + TrimBlanks(state.index_name);
   std::string example;
   for (char c : name) example += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

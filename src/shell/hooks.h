@@ -54,6 +54,11 @@ struct Hooks {
   // the three Edit commands, Re-Index File, Purge Records and Exit to DOS
   // itself; All Records runs its handler only when the file has records.
   std::array<Handler, kCommandCount> commands{};
+
+  // The name of the program that builds an index for an existing data file,
+  // as it is found beside this one (ravel-create when installed, CREATE.EXE
+  // in the distribution folder); the advice after a missing index names it.
+  std::string create_command = "create";
 };
 
 extern Hooks hooks;

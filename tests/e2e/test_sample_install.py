@@ -3,7 +3,8 @@ ravel-create), the sample into share/ravel/sample, the manuals into
 share/doc/ravel and the manual pages into share/man/man1, where man finds
 them and renders them; the installed ravel-create makes a database that the
 installed ravel opens, in a copy of the installed sample folder as well as
-on its own, and its usage text names it ravel-create."""
+on its own, and its usage text and ravel's advice after a missing index name it
+ravel-create."""
 
 import os
 import re
@@ -65,6 +66,15 @@ def check_usage_names(program):
     assert done.returncode == 2 and "\nUsage: ravel-create [NAME" in done.stderr, done
 
 
+def check_index_advice(program, folder):
+    """The line under a missing index's error names ravel-create, the
+    installed name of the program that builds it."""
+    with term.Terminal([program, "notes"], cwd=folder) as t:
+        assert t.wait_exit() == 1
+        advice = "Build it with: ravel-create --index NOTES --key TITLE"
+        assert t.contains(advice), t.dump()
+
+
 def main():
     with tempfile.TemporaryDirectory() as prefix:
         done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
@@ -93,6 +103,10 @@ def main():
 
         check_usage_names(os.path.join(bin_dir, "ravel-create"))
         print("ok ravel-create's usage names ravel-create")
+
+        os.remove(os.path.join(work, "NOTES.NDX"))
+        check_index_advice(os.path.join(bin_dir, "ravel"), work)
+        print("ok a missing index is built with the command as installed")
     return 0
 
 
