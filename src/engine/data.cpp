@@ -19,6 +19,7 @@
 #include "engine/interface.h"
 #include "engine/language_driver.h"
 #include "engine/pool.h"
+#include "engine/record_run.h"
 #include "engine/status.h"
 
 namespace engine {
@@ -484,6 +485,15 @@ void GetFieldInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t
 
 namespace {
 
+// The record at `position` when it lies wholly in the block the file used
+// last; nullptr when it does not.
+const std::uint8_t* InRecentBlock(std::int16_t handle, const DataFile& file, std::uint64_t position) {
+  const std::size_t at = position % kBlockSize;
+  if (at + file.recordLength > kBlockSize) return nullptr;
+  const std::uint8_t* block = pool::RecentBlock(handle, static_cast<std::uint32_t>(position / kBlockSize));
+  return block == nullptr ? nullptr : block + at;
+}
+
 // The quick form of ReadRecord in caching mode for a record that lies in the
 // block the file used last, read into a buffer of the record's length
 // (nothing to allocate). False, with nothing changed, when that does not
@@ -494,11 +504,9 @@ bool ReadFromRecentBlock(std::int16_t handle, double recno, std::string& record)
   std::uint64_t position = 0;
   if (record.size() != file.recordLength || ExistingRecord(file, recno, position) != kOk) return false;
   if (!BlockFits(position, file.recordLength)) return false;
-  const std::size_t at = position % kBlockSize;
-  if (at + file.recordLength > kBlockSize) return false;
-  const std::uint8_t* block = pool::RecentBlock(handle, static_cast<std::uint32_t>(position / kBlockSize));
-  if (block == nullptr) return false;
-  std::memcpy(record.data(), block + at, file.recordLength);
+  const std::uint8_t* bytes = InRecentBlock(handle, file, position);
+  if (bytes == nullptr) return false;
+  std::memcpy(record.data(), bytes, file.recordLength);
   return true;
 }
 
@@ -525,6 +533,48 @@ void ReadRecord(const std::int16_t& handle, std::int16_t& status, const double& 
     code = Files().Read(slot.fd, position, into, file.recordLength, got);
     if (code == kOk && got != file.recordLength) code = kBadRecordNumber;
     return code;
+  });
+}
+
+namespace {
+
+// Record `recno` of a caching file into `into`: straight from the block the
+// file used last when the record lies wholly inside it, otherwise through
+// the cache block by block.
+std::int16_t CopyCachedRecord(std::int16_t handle, const DataFile& file, double recno, std::uint8_t* into) {
+  std::uint64_t position = 0;
+  const std::int16_t code = ExistingRecord(file, recno, position);
+  if (code != kOk) return code;
+  if (!BlockFits(position, file.recordLength)) return kBadRecordNumber;
+  const std::uint8_t* bytes = InRecentBlock(handle, file, position);
+  if (bytes == nullptr) return ReadCached(handle, position, into, file.recordLength);
+  std::memcpy(into, bytes, file.recordLength);
+  return kOk;
+}
+
+}  // namespace
+
+void ReadRecordRun(const std::int16_t& handle, std::int16_t& status, const double& first, std::string& record,
+                   const std::function<bool(double recno)>& visit) {
+  status = Guarded([&]() -> std::int16_t {
+    std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+    if (code != kOk) return code;
+    if (!pool::SlotAt(handle).caching) {
+      // Without caching every record is its own read, as ReadRecord makes it.
+      for (double recno = first;; recno += 1) {
+        ReadRecord(handle, code, recno, record);
+        if (code != kOk) return code;
+        if (!visit(recno)) return kOk;
+      }
+    }
+    const DataFile& file = FileOf(handle);
+    if (record.size() != file.recordLength) record.assign(file.recordLength, '\0');
+    auto* into = reinterpret_cast<std::uint8_t*>(record.data());
+    for (double recno = first;; recno += 1) {
+      code = CopyCachedRecord(handle, file, recno, into);
+      if (code != kOk) return code;
+      if (!visit(recno)) return kOk;
+    }
   });
 }
 

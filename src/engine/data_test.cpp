@@ -17,6 +17,7 @@
 #include "engine/fileio.h"
 #include "engine/memfiles.h"
 #include "engine/pool.h"
+#include "engine/record_run.h"
 #include "engine/status.h"
 #include "engine/write_back.h"
 
@@ -257,6 +258,35 @@ TEST_P(DataModeTest, RecordsChangedBetweenReadsInARowReadBackAsWritten) {
     ASSERT_EQ(Read(i, record), kOk);
     ASSERT_EQ(record, Person(100 + i)) << i;
   }
+}
+
+// The run gives the records ReadRecord gives, changed ones too (a write
+// waiting in the cache), from the first asked for to the end or to where the
+// visit stops it.
+TEST_P(DataModeTest, ARunReadsTheRecordsInOrderAsReadRecordDoes) {
+  MakePeople(30);
+  ASSERT_EQ(Open("PEOPLE", GetParam()), kOk);
+  ASSERT_EQ(Write(7, Person(107)), kOk);
+  std::string record;
+  std::vector<double> seen;
+  ReadRecordRun(handle_, status_, 3, record, [&](double recno) {
+    std::string alone;
+    ReadRecord(handle_, status_, recno, alone);
+    EXPECT_EQ(record, alone) << recno;
+    seen.push_back(recno);
+    return true;
+  });
+  EXPECT_EQ(status_, kBadRecordNumber);  // past the last record
+  ASSERT_EQ(seen.size(), 28u);
+  EXPECT_EQ(seen.front(), 3);
+  EXPECT_EQ(seen.back(), 30);
+
+  ReadRecordRun(handle_, status_, 1, record, [&](double recno) { return recno < 7; });
+  EXPECT_EQ(status_, kOk);
+  EXPECT_EQ(record, Person(107));
+  std::int16_t bad = 0;
+  ReadRecordRun(bad, status_, 1, record, [](double) { return true; });
+  EXPECT_EQ(status_, kBadHandle);
 }
 
 TEST_P(DataModeTest, RecordNumbersOutOfRange) {

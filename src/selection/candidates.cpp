@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/record_run.h"
 #include "selection/selection.h"
 #include "shell/state.h"
 
@@ -48,14 +49,14 @@ void MakePass(Candidates& c) {
   c.covered = 0;
   std::string record;
   std::int16_t status = 0;
-  for (std::uint64_t n = 0;; ++n) {
-    const double recno = static_cast<double>(n + 1);
-    engine::ReadRecord(shell::state.data_handle, status, recno, record);
-    if (status != 0) return;
+  std::uint64_t n = 0;
+  engine::ReadRecordRun(shell::state.data_handle, status, 1, record, [&](double recno) {
     if (n % kBitsPerWord == 0) c.can_pass.push_back(0);
     if (PassesSelection(record, recno)) c.can_pass.back() |= std::uint64_t{1} << (n % kBitsPerWord);
     c.covered = recno;
-  }
+    ++n;
+    return true;
+  });
 }
 
 }  // namespace
