@@ -4,7 +4,9 @@
 // with a pool large enough to hold the tree. Each figure is printed next to
 // its floor measured in the same run: a plain in-memory sort of the same
 // keys for the build, a binary search in the sorted keys for the seeks.
-// The seeks and their floor are medians of 7 rounds.
+// The seeks and their floor are medians of 7 rounds; the file reads a seek
+// made are printed beside them, and with the default pool the same seeks
+// run once more in the index as a rebuild (the bulk builder) makes it.
 // The number of file reads and writes the build made is printed too: with
 // the default pool most nodes on a key's way are not cached, and these
 // system calls, not the engine's own work, take most of the build's time.
@@ -30,6 +32,7 @@
 #include "engine/engine.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
+#include "engine/index_build.h"
 #include "engine/pool.h"
 
 namespace {
@@ -79,6 +82,7 @@ struct Figures {
   double seek = 0;
   long buildReads = 0;   // file reads and writes the engine made during the build
   long buildWrites = 0;
+  double readsPerSeek = 0;  // file reads a seek made, on average
 };
 
 // The POSIX file system, counting the reads and writes that reach it: with
@@ -153,6 +157,23 @@ std::uint64_t FileBytes(const char* name) {
   return ::stat(name, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
+// The seeks' rounds in the open index `h`: their median time and the file
+// reads a seek made.
+void SeekRounds(std::int16_t h, const std::vector<Key>& keys, const std::vector<std::size_t>& probes, Figures& f) {
+  std::string key;
+  double recno = 0;
+  std::int16_t status = 0;
+  const long readsBefore = g_counting.reads;
+  f.seek = MedianSeconds(kRounds, [&] {
+    for (std::size_t p : probes) {
+      key = Text(keys[p]);
+      engine::SeekIndex(h, status, key, recno, 0);
+      if (status != 0) Fail("SeekIndex", status);
+    }
+  });
+  f.readsPerSeek = static_cast<double>(g_counting.reads - readsBefore) / static_cast<double>(kRounds * probes.size());
+}
+
 // One run of build, step and seek with the pool the environment asks for.
 Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& probes) {
   engine::pool::ResetPoolForTests();
@@ -189,14 +210,32 @@ Figures RunIndex(const std::vector<Key>& keys, const std::vector<std::size_t>& p
   f.step = SecondsSince(start);
   if (seen != keys.size()) Fail("stepping", static_cast<std::int16_t>(-1));
 
-  f.seek = MedianSeconds(kRounds, [&] {
-    for (std::size_t p : probes) {
-      key = Text(keys[p]);
-      engine::SeekIndex(h, status, key, recno, 0);
-      if (status != 0) Fail("SeekIndex", status);
-    }
-  });
+  SeekRounds(h, keys, probes, f);
   engine::CloseIndex(h, status);
+  return f;
+}
+
+// The same seeks in the index as a rebuild makes it (the bulk builder: full
+// nodes, so a shallower tree with fewer nodes on each key's way), with the
+// pool the environment asks for.
+Figures SeekInBulkBuilt(const std::vector<Key>& keys, const std::vector<std::size_t>& probes) {
+  engine::pool::ResetPoolForTests();
+  engine::ResetIndexesForTests();
+  Figures f;
+  std::int16_t h = 0, status = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
+  std::string expr = "KEY";
+  engine::StartIndexBuild(status, "BULK.NDX", layout, unique, expr, keylen, keytype, mode);
+  for (std::size_t i = 0; i < keys.size() && status == 0; ++i) {
+    engine::AddBuildKey(status, Text(keys[i]), static_cast<double>(i + 1));
+  }
+  if (status == 0) engine::FinishIndexBuild(status);
+  if (status != 0) Fail("bulk build", status);
+  mode = 4;
+  engine::OpenIndex(h, status, "BULK.NDX", layout, unique, expr, keylen, keytype, mode);
+  if (status != 0) Fail("OpenIndex", status);
+  SeekRounds(h, keys, probes, f);
+  engine::CloseIndex(h, status);
+  ::unlink("BULK.NDX");
   return f;
 }
 
@@ -253,10 +292,14 @@ int main(int argc, char** argv) {
     std::printf(
         "pool 64 KB:  build %.3f s (%.1f x sort, %.1f x string sort)  step %.3f s  seek %.4f s (%.1f x binary search)\n",
         small.build, small.build / sort, small.build / stringSort, small.step, small.seek, small.seek / search);
-    std::printf("             build made %ld file reads and %ld file writes\n", small.buildReads, small.buildWrites);
+    std::printf("             build made %ld file reads and %ld file writes; a seek made %.2f file reads\n",
+                small.buildReads, small.buildWrites, small.readsPerSeek);
     const double calls = SystemCallsAlone(g_counting.buildCalls, FileBytes("BENCH.NDX"));
     std::printf("             those system calls alone, without the engine: %.3f s (%.1f x sort, %.2f us a call)\n",
                 calls, calls / sort, calls * 1e6 / static_cast<double>(small.buildReads + small.buildWrites));
+    const Figures bulk = SeekInBulkBuilt(keys, probes);
+    std::printf("             the same seeks in the index as a rebuild makes it: %.4f s (%.1f x binary search), %.2f file reads a seek\n",
+                bulk.seek, bulk.seek / search, bulk.readsPerSeek);
   }
   if (only != "small") {
     ::setenv("DBPOOL", "65536", 1);
