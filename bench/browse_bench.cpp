@@ -51,6 +51,10 @@
 //                    at most 3 x the plain scan.
 //   MultipleSelectNothingWithoutPass  the same fill reading every entry's
 //                    record.
+//   MultipleSelectNothingRebuilt  the same fill with the index as a rebuild
+//                    makes it (the bulk builder: every node full, so about
+//                    half as many leaves to read as the index built key by
+//                    key).
 //   FirstScreenOften  the fill with a selection that one record in 4 passes;
 //                    fails when it made the pass. Each round follows a round
 //                    of the same fill without the pass, its yardstick:
@@ -78,6 +82,7 @@
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/index.h"
+#include "engine/index_build.h"
 #include "engine/memfiles.h"
 #include "engine/pool.h"
 #include "platform/screen.h"
@@ -249,6 +254,28 @@ bool MakeIndex(const Database& db) {
   return s.status == 0;
 }
 
+// The name of the second index on the random database: the same keys, as a
+// rebuild (the bulk builder) writes them, every node full.
+constexpr const char* kRebuiltIndex = "REBUILT.NDX";
+
+bool MakeRebuiltIndex(const Database& db) {
+  std::int16_t status = 0;
+  std::int16_t index_type = 3;
+  std::int16_t unique = 0;
+  std::string expression = db.key_expression;
+  std::int16_t key_length = db.key_length;
+  std::int16_t key_type = 0;
+  const std::int16_t create = 2;
+  engine::StartIndexBuild(status, kRebuiltIndex, index_type, unique, expression, key_length, key_type, create);
+  std::string record(db.record_length, ' ');
+  for (int i = 1; i <= kRecords && status == 0; ++i) {
+    db.fill(i, record);
+    engine::AddBuildKey(status, record.substr(db.key_offset, static_cast<std::size_t>(db.key_length)), i);
+  }
+  if (status == 0) engine::FinishIndexBuild(status);
+  return status == 0;
+}
+
 void CloseDatabase() {
   std::int16_t status = 0;
   if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
@@ -284,6 +311,26 @@ bool Use(const Database& db) {
   return true;
 }
 
+// The random database with its rebuilt index in place of its own; the next
+// Use opens the database afresh.
+bool UseRebuilt() {
+  if (!Use(kRandom)) return false;
+  shell::ProgramState& s = shell::state;
+  engine::CloseIndex(s.index_handle, s.status);
+  std::int16_t index_type = 0;
+  std::int16_t unique = 0;
+  std::string expression;
+  std::int16_t key_length = 0;
+  std::int16_t key_type = 0;
+  const std::int16_t caching = 4;
+  engine::OpenIndex(s.index_handle, s.status, kRebuiltIndex, index_type, unique, expression, key_length, key_type,
+                    caching);
+  g_bench.open = nullptr;
+  selection::ResetSelection();
+  records::OpenBrowse();
+  return s.status == 0;
+}
+
 // Both databases built with a pool large enough to hold their indexes (the
 // random one would take long through 64 KB), then the pool made again at
 // its default size for every measurement.
@@ -300,6 +347,7 @@ bool Setup() {
   for (const Database* db : {&kBench, &kRandom}) {
     if (!MakeDataFile(*db) || !MakeIndex(*db)) return false;
   }
+  if (!MakeRebuiltIndex(kRandom)) return false;
   ::unsetenv("DBPOOL");
   engine::pool::ResetPoolForTests();
   engine::ResetIndexesForTests();
@@ -566,8 +614,11 @@ void FreshFill(bool pass_allowed) {
 
 // The fill after a Multiple Select no record meets, each round after a plain
 // scan of the whole file.
-void NothingFill(benchmark::State& state, bool pass_allowed) {
-  Use(kRandom);
+void NothingFill(benchmark::State& state, bool pass_allowed, bool rebuilt = false) {
+  if (!(rebuilt ? UseRebuilt() : Use(kRandom))) {
+    state.SkipWithError("the database did not open");
+    return;
+  }
   Select(kNothing);
   bool made = false;
   Interleaved(
@@ -583,6 +634,7 @@ void NothingFill(benchmark::State& state, bool pass_allowed) {
 
 void MultipleSelectNothing(benchmark::State& state) { NothingFill(state, true); }
 void MultipleSelectNothingWithoutPass(benchmark::State& state) { NothingFill(state, false); }
+void MultipleSelectNothingRebuilt(benchmark::State& state) { NothingFill(state, true, true); }
 
 // The first screen of a selection one record in 4 passes, each round after
 // the same fill without the pass.
@@ -615,6 +667,7 @@ BENCHMARK(RandomPlainScan)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(RandomIndexStepsOnly)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(MultipleSelectNothing)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(MultipleSelectNothingWithoutPass)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(MultipleSelectNothingRebuilt)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(FirstScreenOften)->Unit(benchmark::kMicrosecond)->Iterations(101);
 
 }  // namespace
