@@ -158,15 +158,24 @@ bool RecordFlag(std::uint8_t byte) { return byte == ' ' || byte == '*'; }
 
 // The whole records that follow the last counted one: each begins with a
 // deletion flag (an end byte or the zero bytes of a padded block do not).
+// The tail is read in large pieces, as a file from another program may
+// hold many records its header does not count.
 std::int16_t CountRecordsPast(int fd, const DataFile& file, std::uint32_t& past) {
+  constexpr std::uint64_t kPieceBytes = 64 * 1024;
+  const std::uint64_t length = file.recordLength;
+  const std::uint64_t perPiece = std::max<std::uint64_t>(1, kPieceBytes / length);
+  std::vector<std::uint8_t> piece(perPiece * length);
   past = 0;
-  for (std::uint64_t at = RecordsEnd(file); at + file.recordLength <= file.size; at += file.recordLength) {
-    std::uint8_t flag = 0;
+  for (std::uint64_t at = RecordsEnd(file); at + length <= file.size;) {
+    const std::uint64_t whole = std::min(perPiece, (file.size - at) / length);
     std::size_t got = 0;
-    const std::int16_t code = Files().Read(fd, at, &flag, 1, got);
+    const std::int16_t code = Files().Read(fd, at, piece.data(), whole * length, got);
     if (code != kOk) return code;
-    if (got != 1 || !RecordFlag(flag) || past == 0xFFFFFFFFu) break;
-    ++past;
+    for (std::uint64_t k = 0; k < whole; ++k) {
+      if ((k + 1) * length > got || !RecordFlag(piece[k * length]) || past == 0xFFFFFFFFu) return kOk;
+      ++past;
+    }
+    at += whole * length;
   }
   return kOk;
 }

@@ -122,7 +122,7 @@ struct DataFacts {
 std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts);
 
 // Writes the header as the close writes it (today's date, the record count,
-// the data addresses zero) and the end byte after the last record, and
+// the data addresses as read) and the end byte after the last record, and
 // cuts the file after it, while the file stays open: cached blocks that
 // share bytes with them are kept in step. Without all the records its count
 // promises the file gets no end byte (it would leave a gap of zero bytes).
@@ -143,7 +143,7 @@ std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std
 
 // The header of the open data file `handle` as CloseData would write it
 // for a file of `count` records (today's date, the count, the descriptors'
-// data addresses zero), and the record length. 0 or 104.
+// data addresses as read), and the record length. 0 or 104.
 std::int16_t DataHeaderFor(std::int16_t handle, std::uint32_t count, std::vector<std::uint8_t>& header,
                            std::uint32_t& recordLength);
 

@@ -18,7 +18,6 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kWriteBytes = 1u << 20;
-constexpr std::size_t kInterruptedAt = 14;  // dBASE III header byte: a change is under way
 constexpr std::uint8_t kInterrupted = 1;
 
 struct DataRewrite {
@@ -94,7 +93,7 @@ std::int16_t Finish(bool unfinished) {
   std::uint32_t recordLength = 0;
   std::int16_t code = DataHeaderFor(r.handle, static_cast<std::uint32_t>(r.count), header, recordLength);
   const bool mark = unfinished && r.dbase3;
-  if (code == kOk && r.dbase3) header[kInterruptedAt] = mark ? kInterrupted : 0;
+  if (code == kOk && r.dbase3) header[dbf::kChangeMark] = mark ? kInterrupted : 0;
   if (code == kOk) code = WritePending(r);
   if (code == kOk) code = Files().Write(r.file.fd, 0, header.data(), header.size());
   if (code == kOk) code = Files().Write(r.file.fd, r.headerLength + r.count * r.recordLength, &dbf::kEndOfFile, 1);
@@ -112,7 +111,7 @@ std::int16_t Complete() {
   std::int16_t code = kOk;
   if (r.dbase3) {
     const std::uint8_t clear = 0;
-    code = Files().Write(r.file.fd, kInterruptedAt, &clear, 1);
+    code = Files().Write(r.file.fd, dbf::kChangeMark, &clear, 1);
   }
   const std::int16_t closed = CloseReplacement(r.file);
   r = DataRewrite{};

@@ -50,10 +50,6 @@ constexpr int kFilterProbes = 3;
 constexpr int kRecnoBytes = 4;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
-constexpr std::int16_t kBuildAgain = 0;
-constexpr std::int16_t kBuildNew = 1;
-constexpr std::int16_t kBuildReplacing = 2;
-
 // A sorted run in the scratch file, and for a unique index what tells
 // whether a key is in it without reading it all: a filter of a byte's bits
 // a key that says "surely not" for all but a few keys that are not there,

@@ -25,6 +25,12 @@
 
 namespace engine {
 
+// The modes of StartIndexBuild: rebuild an existing index, make a new one
+// (80 when the file exists), make one replacing any existing file.
+constexpr std::int16_t kBuildAgain = 0;
+constexpr std::int16_t kBuildNew = 1;
+constexpr std::int16_t kBuildReplacing = 2;
+
 // Starts a build of index file `name` (".NDX" added when there is no
 // extension). Mode 2 (or 1: 80 when the file exists) makes a new index from
 // the arguments, as OpenIndex creates one. Mode 0 rebuilds an existing

@@ -9,9 +9,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::int16_t kBuildNew = 1;
-constexpr std::int16_t kBuildReplacing = 2;
-
 // Every record's key into the build under way.
 std::int16_t AddEveryKey(std::int16_t data, const std::string& compiled, const NewIndex& index, IndexFill& fill) {
   std::int16_t status = kOk, type = 0, memo = 0, fields = 0, reclen = 0;
