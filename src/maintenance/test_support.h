@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "engine/create.h"
+#include "engine/data.h"
 #include "engine/database_test_support.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
@@ -158,10 +159,10 @@ class MaintenanceTest : public ::testing::Test {
   // a crash during a change leaves it.
   void MarkInterrupted() {
     std::fstream out(folder + "/CUST.DBF", std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(14);
+    out.seekp(engine::dbf::kChangeMark);
     out.put('\x01');
   }
-  bool Marked() { return FileBytes("CUST.DBF").at(14) != 0; }
+  bool Marked() { return FileBytes("CUST.DBF").at(engine::dbf::kChangeMark) != 0; }
   // The check of CUST.DBF against CUST.NDX as they stand on disk.
   static engine::testing::DatabaseCheck Check() { return engine::testing::CheckDatabase("CUST.DBF", "CUST.NDX"); }
 

@@ -269,7 +269,9 @@ std::string UsageText(std::string_view program) {
   // The text is written for the program's name in the build, create.
   constexpr std::string_view kBuildName = "create";
   std::string text = kUsage;
-  text.replace(text.find(kBuildName), kBuildName.size(), program);
+  for (auto at = text.find(kBuildName); at != std::string::npos; at = text.find(kBuildName, at + program.size())) {
+    text.replace(at, kBuildName.size(), program);
+  }
   return text;
 }
 

@@ -62,6 +62,7 @@ def check_usage_names(program):
     """--help and a refused command line name the program as installed."""
     done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=10)
     assert done.returncode == 0 and done.stdout.startswith("Usage: ravel-create [NAME"), done
+    assert "\n       ravel-create --index NAME" in done.stdout, done.stdout
     done = subprocess.run([program, "x", "A,C,300"], capture_output=True, text=True, timeout=10)
     assert done.returncode == 2 and "\nUsage: ravel-create [NAME" in done.stderr, done
 

@@ -1,6 +1,7 @@
 """ravel under a file-size limit (ulimit -f): the writes it cannot make are
-reported, the program is not killed by SIGXFSZ, it ends with exit code 1
-and a message left on the terminal, and the terminal is given back."""
+reported at the save that meets the limit, the program is not killed by
+SIGXFSZ, a failure of the exit procedure ends it with exit code 1 and a
+message left on the terminal, and the terminal is given back."""
 
 import os
 import resource
@@ -45,19 +46,17 @@ class FileSizeLimitTest(dbtools.FolderTest):
         with term.Terminal(argv, cwd=self.folder, preexec=limit) as t:
             t.wait_text(MAIN_PROMPT, row=25)
             self.add_record(t, "BAKER")
-            t.wait(lambda: "ERROR:  29 Write fault" in t.row(25) or MAIN_PROMPT in t.row(25),
-                   what="the save to end")
-            if "ERROR:" in t.row(25):
-                # The save met the limit itself: the form is still open with
-                # the typed name; Esc leaves it.
-                self.assertIn("F1) SAVE Record", t.row(2))
-                self.assertIn("BAKER", t.row(5))
-                t.key("Esc")
-                # Taking the record back is committed too, and its index
-                # writes may meet the limit as well: the error line tells.
-                t.wait(lambda: "F1) SAVE Record" not in t.row(2)
-                       and (MAIN_PROMPT in t.row(25) or "ERROR:  29 Write fault" in t.row(25)),
-                       what="the main screen")
+            # Every save is committed at once, so the save meets the limit
+            # itself: the form is still open with the typed name; Esc leaves it.
+            t.wait_text("ERROR:  29 Write fault", row=25)
+            self.assertIn("F1) SAVE Record", t.row(2))
+            self.assertIn("BAKER", t.row(5))
+            t.key("Esc")
+            # Taking the record back is committed too, and its index writes
+            # may meet the limit as well: the error line tells.
+            t.wait(lambda: "F1) SAVE Record" not in t.row(2)
+                   and (MAIN_PROMPT in t.row(25) or "ERROR:  29 Write fault" in t.row(25)),
+                   what="the main screen")
             t.key("F10")
             t.settle(0.3)
             if t.proc.poll() is None:
