@@ -386,9 +386,11 @@ void RunRecordForm(EditMode mode) {
     if (EditLoop() == FormEnd::kEscape) break;
     // Only a save that went through, or a blank form that was refused,
     // closes the form; after any failure the form stays with its values
-    // under the error line.
+    // under the error line. A blank form closing after a failed save takes
+    // back what that save wrote, as Esc does.
     const std::int16_t status = mode == EditMode::kAdd ? SaveNew() : SaveModified();
-    saved = status == 0 || status == kBlankRecord;
+    if (status == kBlankRecord) break;
+    saved = status == 0;
   }
   console::RestoreScreen(snapshot);
   editor.changed = false;

@@ -320,8 +320,9 @@ class FailedSaveTest : public AddModifyTest {
     return count;
   }
 
-  // Fails write `nth` of the save, then presses `then` (Esc or F1).
-  void FailWrite(const Save& save, int nth, const std::string& then) {
+  // Fails write `nth` of the save, then presses `then`: Esc, F4 and F1 (the
+  // form blanked and refused, which takes the save back as Esc does), or F1.
+  void FailWrite(const Save& save, int nth, const std::string& then, std::size_t keys_after) {
     Open(false);
     const std::vector<std::string> before = {Record(1), Record(2), Record(3)};
     const std::string row_before = browse.rows[1].text;
@@ -330,11 +331,11 @@ class FailedSaveTest : public AddModifyTest {
     Keys(save.typed + K(keys::kF1) + then);
     save.command();
     // The key after F1 was read on the form, the error line standing under it.
-    const platform::Screen& kept = probe.seen.back();
+    const platform::Screen& kept = probe.seen.at(probe.seen.size() - keys_after);
     EXPECT_EQ(TextOf(kept, 25, 1, 22), "ERROR:  29 Write fault");
     EXPECT_EQ(TextOf(kept, 2, 3, 15), "F1) SAVE Record");
     EXPECT_EQ(TextOf(kept, 5, 12, 8), save.name_shown);
-    if (then == K(keys::kEsc)) {
+    if (then != K(keys::kF1)) {
       EXPECT_EQ(shell::state.record_count, 3);
       EXPECT_EQ(CountInFile(), 3);
       EXPECT_EQ((std::vector<std::string>{Record(1), Record(2), Record(3)}), before);
@@ -351,10 +352,16 @@ class FailedSaveTest : public AddModifyTest {
   void FailEveryWrite(const Save& save) {
     const int writes = WritesOfASave(save);
     ASSERT_GE(writes, 2);
-    for (const std::string& then : {K(keys::kEsc), K(keys::kF1)}) {
+    struct Ending {
+      std::string keys, named;
+      std::size_t count;
+    };
+    const std::vector<Ending> endings = {
+        {K(keys::kEsc), "Esc", 1}, {K(keys::kF4) + K(keys::kF1), "F4 and F1", 2}, {K(keys::kF1), "F1", 1}};
+    for (const auto& [then, named, count] : endings) {
       for (int nth = 1; nth <= writes; ++nth) {
-        SCOPED_TRACE("write " + std::to_string(nth) + (then == K(keys::kEsc) ? ", then Esc" : ", then F1"));
-        FailWrite(save, nth, then);
+        SCOPED_TRACE("write " + std::to_string(nth) + ", then " + named);
+        FailWrite(save, nth, then, count);
       }
     }
   }
