@@ -136,14 +136,6 @@ class CommitFaultTest : public DatabaseTest {
     }
     return records;
   }
-
-  // A fresh fixture without the files of the case before.
-  void StartOver() {
-    TearDown();
-    files.Remove("TEST.DBF");
-    files.Remove("TEST.NDX");
-    SetUp();
-  }
 };
 
 struct Kind {

@@ -205,9 +205,8 @@ bool OpenDatabase() {
   if (state.data_name.empty()) InterpretCommandLine(state.command_tail, state.data_name, state.index_name);
   bool index_notice_shown = false;
   if (!OpenDataFile() || !OpenIndexFile(index_notice_shown)) return false;
-  if (state.data_handle != 0) ReportDatabaseState(index_notice_shown);
+  ReportDatabaseState(index_notice_shown);
   DrawMainFrame();
-  if (state.data_handle == 0) return false;
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);
   if (!state.memo_opened) {
@@ -268,12 +267,10 @@ int RunProgram(const std::string& command_tail) {
   console::InitConsole();
   // The typematic rate cannot be set on a terminal; the keys repeat as the
   // terminal makes them.
+  // The procedure ends through the exit procedure or through a fatal line
+  // after a failed open, which closes what did open.
   OpenProcedure();
-  if (state.ended) return state.fatal_message.empty() && state.exit_failures.empty() ? 0 : 1;
-  // The data file could not be opened: the program ends without its exit
-  // procedure (nothing is saved), closing what did open.
-  CloseDatabase();
-  return 1;
+  return state.fatal_message.empty() && state.exit_failures.empty() ? 0 : 1;
 }
 
 }  // namespace shell
