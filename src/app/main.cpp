@@ -8,6 +8,9 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "commands/commands.h"
+#include "commands/move_field.h"
+#include "commands/record_form.h"
 #include "editor/edit_loop.h"
 #include "editor/text_file.h"
 #include "maintenance/purge.h"
@@ -23,9 +26,6 @@
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/memo_display.h"
-#include "records/move_field.h"
-#include "records/record_form.h"
-#include "selection/commands.h"
 #include "selection/pick_list.h"
 #include "shell/command_line.h"
 #include "shell/database.h"

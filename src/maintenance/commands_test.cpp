@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/commands.h"
 #include "maintenance/purge.h"
 #include "maintenance/reindex.h"
 #include "maintenance/test_support.h"
 #include "platform/keys.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
-#include "selection/commands.h"
 #include "shell/database.h"
 #include "shell/hooks.h"
 #include "shell/test_support.h"

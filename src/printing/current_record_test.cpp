@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/record_form.h"
 #include "platform/keys.h"
 #include "printing/labels.h"
 #include "printing/layout_test_support.h"
 #include "printing/letters.h"
 #include "printing/record_printout.h"
-#include "records/record_form.h"
 #include "selection/test_support.h"
 #include "shell/database.h"
 #include "shell/hooks.h"

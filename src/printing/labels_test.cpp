@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "printing/layout_test_support.h"
-#include "records/browse.h"
 #include "records/field_table.h"
+#include "selection/browse.h"
 #include "shell/state.h"
 
 namespace printing {

@@ -17,7 +17,7 @@
 
 #include "engine/engine.h"
 #include "printing/test_support.h"
-#include "records/browse.h"
+#include "selection/browse.h"
 #include "selection/selection.h"
 #include "shell/state.h"
 

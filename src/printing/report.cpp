@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "printing/channel.h"
 #include "printing/printer_job.h"
-#include "records/browse.h"
+#include "selection/browse.h"
 #include "selection/selection.h"
 #include "shell/prompt.h"
 #include "shell/state.h"

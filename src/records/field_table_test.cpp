@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "records/record_form.h"
+#include "commands/record_form.h"
 #include "records/test_support.h"
 
 namespace records {

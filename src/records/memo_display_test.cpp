@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/record_form.h"
 #include "platform/codepage.h"
 #include "platform/keys.h"
-#include "records/record_form.h"
 #include "records/test_support.h"
 
 namespace records {

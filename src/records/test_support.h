@@ -16,9 +16,9 @@
 #include "platform/backend.h"
 #include "platform/screen.h"
 #include "platform/test_backend.h"
-#include "records/browse.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
+#include "selection/browse.h"
 #include "shell/state.h"
 
 namespace records::testing {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <limits>
 
+#include "commands/add_modify.h"
 #include "platform/keys.h"
-#include "records/add_modify.h"
-#include "records/browse.h"
+#include "selection/browse.h"
 #include "selection/test_support.h"
 
 namespace selection {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/commands.h"
 #include "platform/keys.h"
-#include "selection/commands.h"
 #include "selection/pick_list.h"
 #include "selection/test_support.h"
 

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "platform/keys.h"
-#include "records/browse.h"
 #include "records/field_table.h"
+#include "selection/browse.h"
 #include "selection/criteria.h"
 #include "selection/selection.h"
 #include "shell/prompt.h"

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "engine/status.h"
-#include "records/browse.h"
+#include "selection/browse.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"

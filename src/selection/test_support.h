@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commands.h"
 #include "console/console.h"
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
-#include "records/browse.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
-#include "selection/commands.h"
+#include "selection/browse.h"
 #include "selection/selection.h"
 #include "shell/hooks.h"
 #include "shell/menus.h"

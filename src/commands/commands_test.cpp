@@ -1,6 +1,6 @@
 // The selection and record commands wired into the shell: whole runs of the
 // program over a database in memory, from the open procedure's fill to F10.
-#include "selection/commands.h"
+#include "commands/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // Add, Modify and the deletion toggle.
-#include "records/add_modify.h"
+#include "commands/add_modify.h"
 
 #include <algorithm>
 
+#include "commands/record_form.h"
 #include "console/console.h"
 #include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "records/browse.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
-#include "records/record_form.h"
+#include "selection/browse.h"
 #include "selection/candidates.h"
 #include "shell/changes.h"
 #include "shell/database.h"

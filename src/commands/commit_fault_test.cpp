@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/add_modify.h"
 #include "engine/database_test_support.h"
 #include "engine/memfiles.h"
 #include "engine/status.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/test_backend.h"
-#include "records/add_modify.h"
-#include "records/browse.h"
 #include "records/field_table.h"
+#include "selection/browse.h"
 #include "selection/test_support.h"
 
 namespace records {

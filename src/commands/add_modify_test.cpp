@@ -1,7 +1,7 @@
 // Add New Record, Modify Record and the deletion toggle on databases with
 // an index: the record form's keys, the saves, and after every command a
 // data file and index that agree.
-#include "records/add_modify.h"
+#include "commands/add_modify.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "platform/keys.h"
-#include "records/browse.h"
+#include "selection/browse.h"
 #include "selection/test_support.h"
 
 namespace records {

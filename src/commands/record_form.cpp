@@ -1,5 +1,5 @@
 // The record form and the DISPLAY RECORD view.
-#include "records/record_form.h"
+#include "commands/record_form.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,11 +8,11 @@
 #include "console/console.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "records/browse.h"
 #include "records/dates.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/memo_display.h"
+#include "selection/browse.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
 #include "shell/text_page.h"

@@ -1,5 +1,5 @@
 // Move Field: the browse columns' order changed by the user.
-#include "records/move_field.h"
+#include "commands/move_field.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "platform/keys.h"
-#include "records/browse.h"
 #include "records/field_table.h"
+#include "selection/browse.h"
 #include "selection/pick_list.h"
 #include "shell/prompt.h"
 #include "shell/state.h"

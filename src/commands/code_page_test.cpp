@@ -4,12 +4,12 @@
 // keeps the order of the stored bytes.
 #include <gtest/gtest.h>
 
+#include "commands/add_modify.h"
+#include "commands/record_form.h"
 #include "platform/codepage.h"
 #include "platform/keys.h"
-#include "records/add_modify.h"
-#include "records/browse.h"
 #include "records/field_editor.h"
-#include "records/record_form.h"
+#include "selection/browse.h"
 #include "selection/criteria.h"
 #include "selection/pick_list.h"
 #include "selection/test_support.h"

@@ -1,8 +1,8 @@
 // The Select menu's commands and the hooks.
-#include "selection/commands.h"
+#include "commands/commands.h"
 
-#include "records/add_modify.h"
-#include "records/browse.h"
+#include "commands/add_modify.h"
+#include "selection/browse.h"
 #include "selection/pick_list.h"
 #include "selection/selection.h"
 #include "shell/hooks.h"

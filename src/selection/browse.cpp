@@ -1,6 +1,6 @@
 // The browse window: row store, columns, drawing, highlight, scrolling
 // through the selection and column shifts.
-#include "records/browse.h"
+#include "selection/browse.h"
 
 #include <algorithm>
 #include <cstdint>

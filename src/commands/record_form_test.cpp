@@ -1,4 +1,4 @@
-#include "records/record_form.h"
+#include "commands/record_form.h"
 
 #include <gtest/gtest.h>
 

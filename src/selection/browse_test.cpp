@@ -1,15 +1,15 @@
 // The browse window over databases in memory: rows, headings, highlight,
 // moving through a selection and column shifts.
-#include "records/browse.h"
+#include "selection/browse.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 
-#include "records/add_modify.h"
-#include "shell/prompt.h"
+#include "commands/add_modify.h"
 #include "selection/test_support.h"
+#include "shell/prompt.h"
 
 namespace records {
 namespace {

@@ -2,16 +2,16 @@
 // right with the browse columns and rows following, the window shifting to
 // keep it in view, beeps at the ends, Esc putting everything back, and the
 // record form and a rebuilt field table keeping file order.
-#include "records/move_field.h"
+#include "commands/move_field.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "commands/record_form.h"
 #include "platform/keys.h"
-#include "records/browse.h"
-#include "records/record_form.h"
+#include "selection/browse.h"
 #include "selection/test_support.h"
 
 namespace records {
