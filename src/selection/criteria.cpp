@@ -45,6 +45,8 @@ std::string RightTrimmed(std::string text) {
   return text;
 }
 
+bool IsOrdering(std::string_view op) { return op == ".LT." || op == ".LE." || op == ".GT." || op == ".GE."; }
+
 const records::FieldEntry& Entry(int field) { return records::field_table.entries[static_cast<std::size_t>(field)]; }
 
 // A typed text as a string literal: in double quotes, unless it holds one;
@@ -179,8 +181,12 @@ std::string ConditionText(int field, std::string_view op, const std::string& val
   const std::string name = Trimmed(entry.name);
   const std::string written(op);
   if (entry.type == "N") {
+    const std::string typed = "[" + value + "]";
+    // Right-aligned texts order negative numbers wrongly (" -5" before
+    // "-42"): an ordering compares the numbers. Equality compares the texts.
+    if (IsOrdering(op)) return name + written + "VAL(" + typed + ")";
     return "STR(" + name + "," + std::to_string(value.size()) + ", " + std::to_string(entry.decimals) + ")" +
-           written + "[" + value + "]";
+           written + typed;
   }
   if (entry.type == "D") {
     const std::string stored = records::ToStoredDate(value);

@@ -75,6 +75,8 @@ TEST_F(CriteriaTest, ConditionTexts) {
       {1, ".EQ.", "  ab    ", "MID$(NAME,1,2).EQ.\"ab\""},
       {1, ".NE.", "SM      ", "MID$(NAME,1,2).NE.\"SM\""},
       {4, ".EQ.", " 12.50", "STR(AMOUNT,6, 2).EQ.[ 12.50]"},
+      {4, ".NE.", "-12.50", "STR(AMOUNT,6, 2).NE.[-12.50]"},
+      {4, ".LE.", "-12.50", "AMOUNT.LE.VAL([-12.50])"},
       {5, ".EQ.", "  /  /  ", "MID$(DUE,1,8).EQ.\"        \""},
       {5, ".GE.", "01/31/95", "MID$(DUE,1,8).GE.\"19950131\""},
       {6, ".EQ.", "Y", "IIF(PAID,\"T\",\"F\").EQ.\"T\""},
@@ -289,12 +291,63 @@ TEST_F(CriteriaTest, SelectAllRecordsEmptiesTheSelection) {
   EXPECT_EQ(platform::AttrAt(5, 1), 0xF0);  // row 1 highlighted
 }
 
-TEST_F(CriteriaTest, ComparingANumericFieldAsTextOfTheEntryWidth) {
-  // Greater than 20: right-aligned text comparison of " 30.00", " 50.00".
+TEST_F(CriteriaTest, AnOrderingOfANumericFieldComparesTheNumbers) {
   Keys(Down(3) + "\r" + Down(3) + "\r20\r\r");
   ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect));
-  EXPECT_EQ(state.expression, "STR(AMOUNT,6, 2).GT.[ 20.00]");
+  EXPECT_EQ(state.expression, "AMOUNT.GT.VAL([ 20.00])");
   EXPECT_EQ(RowRecords(), (std::vector<double>{3, 5}));
+}
+
+TEST_F(CriteriaTest, NumericConditionsOverNegativeZeroPositiveAndWideValues) {
+  CloseFiles();
+  files.Remove("TEST.DBF");
+  files.Remove("TEST.NDX");
+  // N 24.15, as other programs write it: wider than create makes, so the
+  // third field is made as C 24 and its descriptor given type and decimals.
+  const std::vector<engine::NewField> fields = {{"NAME", 'C', 1, 0}, {"BALANCE", 'N', 9, 2}, {"WIDE", 'C', 24, 0}};
+  ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
+  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+  constexpr std::size_t kWideDescriptor = 32 + 2 * 32;
+  bytes[kWideDescriptor + 11] = 'N';
+  bytes[kWideDescriptor + 17] = 15;
+  files.Put("TEST.DBF", bytes);
+  auto row = [](const std::string& name, const std::string& balance, const std::string& wide) {
+    return name + std::string(9 - balance.size(), ' ') + balance + std::string(24 - wide.size(), ' ') + wide;
+  };
+  OpenDatabase(fields,
+               {row("A", "-42.25", "-1234567.250000000000000"), row("B", "0.00", "-0.000000000000001"),
+                row("C", "55.00", "0.000000000000000"), row("D", "99.99", "0.000000000000001"),
+                row("E", "1300.75", "1.500000000000000"), row("F", "12000.00", "12345678.500000000000000")},
+               "NAME");
+  OpenWindow();
+  enum Op { kEq, kLe, kLt, kGt, kGe, kNe };  // the operator list's order
+  struct Case {
+    int field;  // 0-based in the pick list
+    Op op;
+    std::string typed;
+    std::vector<double> rows;
+  };
+  const Case cases[] = {
+      {1, kGe, "10", {3, 4, 5, 6}},       {1, kLt, "0", {1}},
+      {1, kGe, "-50", {1, 2, 3, 4, 5, 6}}, {1, kGt, "-42.25", {2, 3, 4, 5, 6}},
+      {1, kLe, "-42.25", {1}},             {1, kLt, "-100", {}},
+      {1, kGt, "0", {3, 4, 5, 6}},         {1, kLe, "0", {1, 2}},
+      {1, kLt, "55", {1, 2}},              {1, kGe, "12000", {6}},
+      {1, kEq, "-42.25", {1}},             {1, kEq, "0", {2}},
+      {1, kNe, "0", {1, 3, 4, 5, 6}},      {1, kNe, "-42.25", {2, 3, 4, 5, 6}},
+      {2, kLt, "0", {1, 2}},               {2, kGt, "0", {4, 5, 6}},
+      {2, kGe, "-0.000000000000001", {2, 3, 4, 5, 6}},
+      {2, kLe, "0.000000000000001", {1, 2, 3, 4}},
+      {2, kLt, "-1234567.25", {}},         {2, kLe, "-1234567.25", {1}},
+      {2, kGt, "1.5", {6}},                {2, kGe, "12345678.5", {6}},
+      {2, kEq, "12345678.5", {6}},         {2, kEq, "-1234567.25", {1}},
+      {2, kNe, "1.5", {1, 2, 3, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    Keys(Down(c.field) + "\r" + Down(c.op) + "\r" + c.typed + "\r\r");
+    ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect)) << c.typed;
+    EXPECT_EQ(RowRecords(), c.rows) << state.expression;
+  }
 }
 
 }  // namespace
