@@ -3,9 +3,12 @@
 // the record screens and the other Parts into the shell's hooks, runs the
 // program and puts the terminal back. The one exit of the program is the
 // return at the end of main.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "calendar/calendar.h"
 #include "commands/commands.h"
@@ -16,6 +19,7 @@
 #include "maintenance/purge.h"
 #include "maintenance/reindex.h"
 #include "platform/environment.h"
+#include "platform/program_info.h"
 #include "platform/sound.h"
 #include "platform/terminal.h"
 #include "printing/columns.h"
@@ -78,16 +82,40 @@ void WireSubsystems() {
   selection::WireSelection();
 }
 
+// A path as one word for the shell: in apostrophes when it holds anything
+// besides letters, digits and / . _ - + , : @ %.
+std::string ShellWord(const std::string& text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isalnum(c) || std::string_view("/._-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // The program that builds an index, under the first of its names found in
-// the folder this program runs from: installed, in the distribution folder
-// or in the build tree.
+// the folder this program runs from (installed, in the distribution folder
+// or in the build tree), as a command that runs as typed in the folder this
+// program was started in: its name when PATH finds that very file,
+// otherwise its path, relative to the folder when that is shorter.
 std::string CreateCommandBesideThisProgram() {
+  namespace fs = std::filesystem;
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
   if (error) return "create";
   for (const char* name : {"ravel-create", "CREATE.EXE", "create"}) {
+    const fs::path builder = folder / name;
     std::error_code missing;
-    if (std::filesystem::is_regular_file(folder / name, missing)) return name;
+    if (!fs::is_regular_file(builder, missing)) continue;
+    const std::string on_path = platform::ProgramOnPath(name);
+    if (!on_path.empty() && fs::equivalent(on_path, builder, missing)) return name;
+    const fs::path relative = builder.lexically_relative(fs::current_path(missing));
+    std::string typed = builder.string();
+    if (!relative.empty() && relative.string().size() + 2 < typed.size()) {
+      typed = relative.has_parent_path() ? relative.string() : "./" + relative.string();
+    }
+    return ShellWord(typed);
   }
   return "create";
 }
@@ -95,6 +123,8 @@ std::string CreateCommandBesideThisProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string program = platform::ProgramName(argc, argv, "ravel");
+  if (platform::AnswerInfoOption(argc, argv, program, shell::UsageText(program))) return 0;
   std::string message;
   if (!platform::CheckTerminal(message) || !platform::StartTerminal(message)) {
     std::fprintf(stderr, "ravel: %s\n", message.c_str());

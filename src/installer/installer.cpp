@@ -6,6 +6,7 @@
 #include "installer/procedure.h"
 #include "installer/screen.h"
 #include "installer/windows.h"
+#include "platform/program_info.h"
 
 namespace ravel::installer {
 
@@ -27,6 +28,8 @@ constexpr PlacedText kGuide[] = {
     {3, 21, kMainColour, "To select a function press:"},
     {3, 22, kGuideColour, "HIGHLIGHTED CAPITOL LETTER(S)"},
 };
+// install --version names the version the guide shows.
+static_assert(kGuide[0].text.ends_with(platform::kVersion));
 
 // An information screen: a heading and up to nine lines, on every second row.
 struct InfoScreen {

@@ -23,20 +23,24 @@ bool LooksLikeDosPath(const std::string& value) {
 std::string ProgramFrom(const std::string& value) {
   if (value.empty() || LooksLikeDosPath(value)) return {};
   if (value.find('/') != std::string::npos) return IsExecutableFile(value) ? value : std::string();
+  return ProgramOnPath(value);
+}
+
+}  // namespace
+
+std::string ProgramOnPath(const std::string& name) {
   const std::string path = Env("PATH");
   std::size_t from = 0;
   while (from <= path.size()) {
     std::size_t to = path.find(':', from);
     if (to == std::string::npos) to = path.size();
     const std::string dir = to > from ? path.substr(from, to - from) : ".";
-    const std::string candidate = dir + "/" + value;
+    const std::string candidate = dir + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     from = to + 1;
   }
   return {};
 }
-
-}  // namespace
 
 DateTime SystemNow() {
   const auto now = std::chrono::system_clock::now();

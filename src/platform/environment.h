@@ -20,6 +20,9 @@ std::string Env(const char* name);
 // DOS leftover and ignored; a bare name is looked up in PATH), else SHELL
 // the same way, else /bin/sh.
 std::string ShellProgram();
+// The first executable file `name` in the folders of PATH (an empty entry
+// is the current folder), or empty when there is none.
+std::string ProgramOnPath(const std::string& name);
 
 // DBFILES: a value from 6 to 255 is used; anything else, or none, gives 0
 // (keep the process's current limit).

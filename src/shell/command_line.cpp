@@ -12,6 +12,16 @@ std::string TrimBlanks(const std::string& s) {
 
 }  // namespace
 
+std::string UsageText(std::string_view program) {
+  const std::string name(program);
+  return "Usage: " + name + " [DATA [INDEX]]\n"
+         "Opens the database DATA.DBF (CUSTOMER.DBF when not given) in the current\n"
+         "folder with its index INDEX.NDX (the data file's name when not given), on an\n"
+         "80 x 25 text screen; the file names are found whatever their case.\n"
+         "  " + name + " --help      shows this text\n"
+         "  " + name + " --version   shows the name and version of the program\n";
+}
+
 std::string CommandTail(const std::string& raw) {
   const auto first = raw.find_first_not_of(' ');
   std::string tail = first == std::string::npos ? std::string() : raw.substr(first);

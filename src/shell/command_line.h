@@ -1,9 +1,14 @@
-// The command line of ravel: `ravel [data [index]]`, no options.
+// The command line of ravel: `ravel [data [index]]`; the program answers
+// --help and --version before anything else (platform/program_info.h).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace shell {
+
+// The usage text, naming the program `program` (the name it was started by).
+std::string UsageText(std::string_view program);
 
 // The command tail from the program's arguments: the arguments joined by
 // blanks, leading blanks removed, a-z upper-cased (other bytes and trailing

@@ -2,10 +2,12 @@
 #include "shell/help_about.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/dialog.h"
 #include "console/mouse.h"
+#include "platform/program_info.h"
 #include "shell/database.h"
 #include "shell/hooks.h"
 #include "shell/state.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr int kHelpMode = 1;
 constexpr std::size_t kAboutSnapshot = 2525;
 constexpr int kVersionAttribute = 0x70;  // black on grey
+// ravel --version names the version the box shows.
+static_assert(std::string_view(kVersionText).ends_with(platform::kVersion));
 
 }  // namespace
 

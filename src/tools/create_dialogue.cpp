@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: create [NAME [FIELD...]] [--key EXPRESSION]\n"
     "       create --index NAME [--key EXPRESSION] [--output OTHER]\n"
+    "       create --help | --version\n"
     "Makes a new, empty database for ravel: NAME.DBF, NAME.NDX and, when there\n"
     "is a memo field, NAME.DBT, in the current folder. With --index it builds\n"
     "NAME.NDX (or OTHER.NDX) for the existing data file NAME.DBF instead, one\n"
@@ -226,6 +227,8 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       read.help = true;
+    } else if (arg == "--version") {
+      read.version = true;
     } else if (arg == "--key" || arg == "-k") {
       if (i + 1 == args.size() || args[i + 1].find_first_not_of(' ') == std::string::npos) {
         problem = "--key needs a key expression.";

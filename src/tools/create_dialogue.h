@@ -19,6 +19,7 @@ struct CreateRequest {
   std::vector<engine::NewField> fields;  // empty: ask
   std::string key;                   // empty: ask
   bool help = false;                 // --help was given
+  bool version = false;              // --version was given
   std::string index_of;              // --index: the existing data file to build an index for
   std::string output;                // --output: the index's name when it is not the data file's
 };

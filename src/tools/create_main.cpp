@@ -1,27 +1,17 @@
 // The program `create`: makes a new, empty database that ravel can open.
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "engine/fileio.h"
+#include "platform/program_info.h"
 #include "shell/engine_link.h"
 #include "tools/create_dialogue.h"
 
-namespace {
-
-// The name the program was started by, for its usage text.
-std::string ProgramName(int argc, char** argv) {
-  const std::string name = argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "";
-  return name.empty() ? "create" : name;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const std::string program = ProgramName(argc, argv);
+  const std::string program = platform::ProgramName(argc, argv, "create");
   // A program started with no argv[0] at all has no arguments either.
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   tools::CreateRequest request;
@@ -30,8 +20,8 @@ int main(int argc, char** argv) {
     std::cerr << problem << "\n" << tools::UsageText(program);
     return 2;
   }
-  if (request.help) {
-    std::cout << tools::UsageText(program);
+  if (request.help || request.version) {
+    std::cout << (request.help ? tools::UsageText(program) : platform::VersionLine(program));
     return 0;
   }
   // DOS names are case-insensitive: an existing club.dbf is the CLUB.DBF
