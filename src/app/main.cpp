@@ -94,22 +94,23 @@ std::string ShellWord(const std::string& text) {
   return quoted + "'";
 }
 
-// The program that builds an index, under the first of its names found in
-// the folder this program runs from (installed, in the distribution folder
-// or in the build tree), as a command that runs as typed in the folder this
-// program was started in: its name when PATH finds that very file,
-// otherwise its path, relative to the folder when that is shorter.
+// The program that builds an index, the first found of its names in the
+// folder this program runs from (installed, in the distribution folder) or
+// of its place in the build tree, as a command that runs as typed in the
+// folder this program was started in: its name when PATH finds that very
+// file, otherwise its path, relative to the folder when that is shorter.
 std::string CreateCommandBesideThisProgram() {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
   if (error) return "create";
-  for (const char* name : {"ravel-create", "CREATE.EXE", "create"}) {
-    const fs::path builder = folder / name;
+  // The build tree keeps it in src/tools, beside this program's src/app.
+  for (const char* name : {"ravel-create", "CREATE.EXE", "create", "../tools/create"}) {
+    const fs::path builder = (folder / name).lexically_normal();
     std::error_code missing;
     if (!fs::is_regular_file(builder, missing)) continue;
-    const std::string on_path = platform::ProgramOnPath(name);
-    if (!on_path.empty() && fs::equivalent(on_path, builder, missing)) return name;
+    const std::string on_path = platform::ProgramOnPath(builder.filename().string());
+    if (!on_path.empty() && fs::equivalent(on_path, builder, missing)) return builder.filename().string();
     const fs::path relative = builder.lexically_relative(fs::current_path(missing));
     std::string typed = builder.string();
     if (!relative.empty() && relative.string().size() + 2 < typed.size()) {

@@ -55,9 +55,10 @@ struct Hooks {
   // itself; All Records runs its handler only when the file has records.
   std::array<Handler, kCommandCount> commands{};
 
-  // The name of the program that builds an index for an existing data file,
-  // as it is found beside this one (ravel-create when installed, CREATE.EXE
-  // in the distribution folder); the advice after a missing index names it.
+  // The program that builds an index for an existing data file, as a
+  // command that runs as typed where this one was started (ravel-create
+  // when installed and on PATH, otherwise its path); the advice after a
+  // missing index names it.
   std::string create_command = "create";
 };
 

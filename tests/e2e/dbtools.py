@@ -129,6 +129,23 @@ def long_date(day):
     return "%s %d, %d" % (MONTHS[day.month - 1], day.day, day.year)
 
 
+def index_advice(folder, argv, **env):
+    """The command ravel (`argv`), started in `folder` on a database without
+    its index, shows under the error to build the index (joined again where
+    it wraps at the end of a screen line)."""
+    advice = "Build it with: "
+    with term.Terminal(argv, cwd=folder, env=env) as t:
+        t.wait_exit()
+        rows = t.screen.display
+    first = next(n for n, row in enumerate(rows) if row.startswith(advice))
+    lines = []
+    for row in rows[first:]:
+        lines.append(row)
+        if row[-1] == " ":
+            break
+    return "".join(lines).rstrip()[len(advice):]
+
+
 def ravel(folder, *args, **env):
     """ravel started in `folder` with the command-line `args` and the
     environment variables `env` added."""

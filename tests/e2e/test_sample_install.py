@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 
+import dbtools
 import term
 
 BUILD = os.environ.get("RAVEL_BUILD_DIR", "build")
@@ -69,11 +70,14 @@ def check_usage_names(program):
 
 def check_index_advice(program, folder):
     """The line under a missing index's error names ravel-create, the
-    installed name of the program that builds it."""
-    with term.Terminal([program, "notes"], cwd=folder) as t:
-        assert t.wait_exit() == 1
-        advice = "Build it with: ravel-create --index NOTES --key TITLE"
-        assert t.contains(advice), t.dump()
+    installed name of the program that builds it: by its name when PATH
+    finds it, by its path otherwise, so that it runs as typed in `folder`."""
+    bin_dir = os.path.dirname(program)
+    command = dbtools.index_advice(folder, [program, "notes"], PATH=bin_dir + os.pathsep + os.environ["PATH"])
+    assert command == "ravel-create --index NOTES --key TITLE", command
+    # The sample's copy lies beside bin/: the shorter, relative path.
+    command = dbtools.index_advice(folder, [program, "notes"])
+    assert command == "../bin/ravel-create --index NOTES --key TITLE", command
 
 
 def main():

@@ -48,10 +48,16 @@ class FatalStartTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             make_database(folder, with_index=False)
             self.check_fatal(folder, "ERROR Opening Index File: CUSTOMER.NDX")
-            # The line under it is the command that builds the index, and it does.
-            self.check_fatal(folder, "Build it with: create --index CUSTOMER --key NAME")
-            done = subprocess.run([term.program("create"), "--index", "CUSTOMER", "--key", "NAME"], cwd=folder,
-                                  capture_output=True, text=True, timeout=10)
+            # The line under it is the command that builds the index, as it
+            # runs typed in this folder: by its name when PATH finds it there,
+            # by its path otherwise.
+            builder = term.program("create")
+            on_path = os.path.dirname(builder) + os.pathsep + os.environ["PATH"]
+            self.assertEqual(dbtools.index_advice(folder, [term.program("ravel")], PATH=on_path), "create --index CUSTOMER --key NAME")
+            command = dbtools.index_advice(folder, [term.program("ravel")])
+            self.assertEqual(command, builder + " --index CUSTOMER --key NAME")
+            done = subprocess.run(["/bin/sh", "-c", command], cwd=folder, capture_output=True, text=True,
+                                  timeout=10)
             self.assertEqual(done.returncode, 0, done.stdout)
             with dbtools.ravel(folder) as t:
                 t.wait_text("Press F1 - Menu.", row=25)
