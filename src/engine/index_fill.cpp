@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/index_build.h"
+#include "engine/record_run.h"
 #include "engine/status.h"
 
 namespace engine {
@@ -17,25 +18,31 @@ std::int16_t AddEveryKey(std::int16_t data, const std::string& compiled, const N
   GetDataInfo(data, status, type, memo, count, fields, reclen, date);
   if (status != kOk) return status;
   std::string record, key;
-  for (double recno = 1; recno <= count; ++recno) {
-    ReadRecord(data, status, recno, record);
-    if (status != kOk) return status;
+  std::int16_t failed = kOk;
+  // The records are read in large runs through the cache, one after the other.
+  ReadRecordRun(data, status, 1, record, [&](double recno) {
+    if (recno > count) return false;
     ++fill.records;
-    EvaluateExpression(status, compiled, recno, record, key);
-    if (status != kOk) {
+    std::int16_t code = kOk;
+    EvaluateExpression(code, compiled, recno, record, key);
+    if (code != kOk) {
       ++fill.left_out;
-      continue;
+      return true;
     }
     if (index.keytype == 0) key.resize(index.keylen > 0 ? static_cast<std::size_t>(index.keylen) : 0, ' ');
-    AddBuildKey(status, key, recno);
-    if (status == kDuplicateKey) {
+    AddBuildKey(code, key, recno);
+    if (code == kDuplicateKey) {
       ++fill.left_out;
-    } else if (status != kOk) {
-      return status;
+    } else if (code != kOk) {
+      failed = code;
+      return false;
     } else {
       ++fill.keys;
     }
-  }
+    return true;
+  });
+  if (failed != kOk) return failed;
+  if (status != kOk && fill.records < count) return status;
   return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/data_rewrite.h"
 #include "engine/engine.h"
 #include "engine/index_build.h"
+#include "engine/record_run.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
@@ -71,14 +72,8 @@ bool AddKeptKey(const Pass& pass, const std::string& record) {
 // One record of the pass: a deleted record is listed and left behind, a
 // kept one is appended to the new file and indexed. False when a failure
 // ends the pass.
-bool PurgeRecord(Pass& pass, double recno) {
+bool PurgeRecord(Pass& pass, const std::string& record, double recno) {
   shell::ProgramState& s = shell::state;
-  std::string record;
-  engine::ReadRecord(s.data_handle, s.status, recno, record);
-  if (s.status != 0) {
-    shell::ShowError(s.status);
-    return false;
-  }
   if (IsDeleted(pass, record, recno)) {
     ShowRecordLine(pass.progress, record);
     return true;
@@ -92,11 +87,30 @@ bool PurgeRecord(Pass& pass, double recno) {
   return AddKeptKey(pass, record);
 }
 
-// Visits every record. False when a failure ended the pass.
+// Visits every record, read in large runs through the cache. False when a
+// failure ended the pass.
 bool PassOverRecords(Pass& pass) {
-  for (double recno = 1; recno <= pass.progress.record_count; ++recno) {
-    if (!PurgeRecord(pass, recno)) return false;
+  shell::ProgramState& s = shell::state;
+  const double count = pass.progress.record_count;
+  if (count < 1) return true;
+  std::string record;
+  bool failed = false;
+  double last = 0;
+  std::int16_t status = 0;
+  engine::ReadRecordRun(s.data_handle, status, 1, record, [&](double recno) {
+    if (!PurgeRecord(pass, record, recno)) {
+      failed = true;
+      return false;
+    }
     UpdateProgress(pass.progress, recno);
+    last = recno;
+    return recno < count;
+  });
+  if (failed) return false;
+  if (last < count) {
+    s.status = status;
+    shell::ShowError(status);
+    return false;
   }
   return true;
 }

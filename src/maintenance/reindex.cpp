@@ -7,6 +7,7 @@
 #include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/index_build.h"
+#include "engine/record_run.h"
 #include "engine/status.h"
 #include "maintenance/index_check.h"
 #include "maintenance/job.h"
@@ -174,15 +175,29 @@ bool IndexRecord(Build& build, Progress& progress, const std::string& record, do
 bool ReadRecords(Build& build, Progress& progress) {
   shell::ProgramState& s = shell::state;
   std::string record;
-  for (double recno = 1; recno <= progress.record_count; ++recno) {
-    if (selection::EscapeWaiting()) return true;
-    engine::ReadRecord(s.data_handle, s.status, recno, record);
-    if (s.status != 0) {
-      shell::ShowError(s.status);
-      return true;
-    }
-    if (selection::PassesSelection(record, recno) && !IndexRecord(build, progress, record, recno)) return false;
-    UpdateProgress(progress, recno);
+  bool failed = false;
+  bool stopped = false;
+  double last = 0;
+  std::int16_t status = 0;
+  if (progress.record_count >= 1) {
+    engine::ReadRecordRun(s.data_handle, status, 1, record, [&](double recno) {
+      stopped = selection::EscapeWaiting();
+      if (stopped) return false;
+      if (selection::PassesSelection(record, recno) && !IndexRecord(build, progress, record, recno)) {
+        failed = true;
+        return false;
+      }
+      UpdateProgress(progress, recno);
+      last = recno;
+      return recno < progress.record_count;
+    });
+  }
+  if (failed) return false;
+  if (stopped) return true;
+  if (last < progress.record_count) {
+    s.status = status;
+    shell::ShowError(status);
+    return true;
   }
   build.read_all = true;
   return true;

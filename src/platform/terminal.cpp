@@ -36,6 +36,10 @@ constexpr int kOut = STDOUT_FILENO;
 constexpr int kDefaultEscDelayMs = 50;
 constexpr int kGrowStepMs = 8;       // one step of an opening window
 constexpr int kWaitSliceMs = 200;    // a blocking wait looks at the flags this often
+// A look for a waiting key asks the terminal at most this often: a job that
+// looks after every record (Esc stops it) then costs no system call per
+// record, and a key still counts within a time nobody notices.
+constexpr std::chrono::milliseconds kPeekInterval{2};
 constexpr char kTioclGetShiftState = 6;
 
 // Alternate screen (with the main screen's cursor saved), no autowrap (the
@@ -211,6 +215,7 @@ class Terminal final : public Backend {
     keys_.clear();
     decoder_ = KeyDecoder{};
     started_ = std::chrono::steady_clock::now();
+    last_peek_ = {};
   }
 
   void Present(const Screen& s) override {
@@ -225,7 +230,12 @@ class Terminal final : public Backend {
   }
 
   std::string PeekKey() override {
-    Pump(0);
+    if (keys_.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_peek_ < kPeekInterval && !resized && !repaint) return {};
+      last_peek_ = now;
+      Pump(0);
+    }
     return keys_.empty() ? std::string() : keys_.front();
   }
 
@@ -396,6 +406,7 @@ class Terminal final : public Backend {
   std::deque<std::string> keys_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_peek_;
 };
 
 Terminal terminal;

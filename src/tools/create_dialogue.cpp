@@ -38,7 +38,7 @@ constexpr const char* kFieldHelp =
 
 constexpr const char* kNothingWritten = "Nothing was written.\n";
 
-constexpr std::int16_t kReadOnly = 0;     // OpenData: direct; nothing is ever written to it
+constexpr std::int16_t kReadCaching = 4;  // OpenData: read through the cache; nothing is ever written to it
 constexpr std::int16_t kLeaveHeader = 2;  // CloseData: the header on disk stays as it is
 
 bool AskLine(std::istream& in, std::ostream& out, const std::string& prompt, std::string& answer) {
@@ -202,7 +202,7 @@ int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& re
 
 int RunCreateIndex(CreateRequest& request, std::istream& in, std::ostream& out) {
   std::int16_t data = 0, status = 0, type = 0;
-  engine::OpenData(data, status, request.index_of, type, kReadOnly);
+  engine::OpenData(data, status, request.index_of, type, kReadCaching);
   if (status != 0) {
     out << "ERROR: " << FileName(request.index_of, ".DBF") << ": " << engine::DataOpenProblem(request.index_of, status)
         << "\n" << kNothingWritten;
