@@ -18,13 +18,24 @@
 //              CloseData);
 //   purge:     the Purge command with 10% of the records deleted (a fresh
 //              copy of the file each round), in seconds and against the
-//              scan.
+//              scan;
+//   peer:      when pgdbf is installed, its whole conversion of the same
+//              file (the program run, its output thrown away) as the floor
+//              for the program create --index BENCH --key ZIP (run the same
+//              way, the index file removed before each round) and for the
+//              Re-Index command in a terminal (a child process on a pseudo
+//              terminal with the terminal backend, the screen's output read
+//              and thrown away, timed from the command's start to its end).
 //
 // Every figure is the median of the rounds (5 unless the first argument
 // says otherwise). A second argument "before" adds one round of Re-Index's
 // engine path as it was before the bulk builder (AddKey for every key).
 // Works in a fresh folder under /tmp.
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +59,7 @@
 #include "maintenance/purge.h"
 #include "maintenance/reindex.h"
 #include "platform/backend.h"
+#include "platform/terminal.h"
 #include "records/field_table.h"
 #include "selection/selection.h"
 #include "shell/state.h"
@@ -257,9 +269,125 @@ double Command(void (*command)()) {
   return Time(command);
 }
 
+// ---- Against pgdbf -------------------------------------------------------------
+
+extern "C" char** environ;
+
+// The seconds a program takes from its start to its exit, run in `folder`
+// with its standard output (and error) sent to /dev/null; -1 when it could
+// not be run or failed.
+double RunProgram(const std::vector<std::string>& words, const std::filesystem::path& folder) {
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  pid_t child = 0;
+  const auto start = Clock::now();
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  int status = 0;
+  if (spawned == 0) ::waitpid(child, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::filesystem::current_path(before);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return seconds;
+}
+
+// The pgdbf on the PATH, or the empty text.
+std::string FindPgdbf() {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string dir = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const std::filesystem::path candidate = std::filesystem::path(dir) / "pgdbf";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+// The word that makes this program the child below.
+constexpr char kTerminalChild[] = "reindex-in-terminal";
+
+// In the child, whose terminal is the pseudo terminal: the Re-Index command
+// with the terminal backend, its seconds written to descriptor `times`.
+int RunChildReIndex(const std::filesystem::path& folder, int times) {
+  engine::FolderFiles files(folder.string());
+  engine::SetFiles(&files);
+  std::string message;
+  double seconds = -1;
+  if (platform::StartTerminal(message)) {
+    OpenAsProgram();
+    selection::state.reindex_key = " ZIP        ";
+    seconds = Time(maintenance::ReIndex);
+    platform::StopTerminal();
+  }
+  engine::SetFiles(nullptr);
+  return ::write(times, &seconds, sizeof seconds) == sizeof seconds ? 0 : 1;
+}
+
+// The Re-Index command run in a fresh process of this program whose
+// terminal is a pseudo terminal: the terminal backend draws into it, this
+// process reads and drops what it shows. The seconds of the command, or -1.
+double ReIndexInTerminal(const std::filesystem::path& folder) {
+  int master = -1;
+  int times[2];
+  if (::pipe(times) != 0) return -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::close(times[0]);
+    const std::string fd = std::to_string(times[1]);
+    ::execl("/proc/self/exe", "maintenance_bench", kTerminalChild, folder.c_str(), fd.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(times[1]);
+  char drop[65536];
+  while (::read(master, drop, sizeof drop) > 0) {
+  }
+  double seconds = -1;
+  if (::read(times[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  ::close(times[0]);
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return seconds;
+}
+
+void ComparePeer(const std::filesystem::path& folder, int rounds) {
+  const std::string pgdbf = FindPgdbf();
+  if (pgdbf.empty()) {
+    std::printf("pgdbf not found on the PATH (apt-get install pgdbf): no comparison with it\n");
+    return;
+  }
+  std::vector<double> peer, create, terminal;
+  for (int r = 0; r < rounds; ++r) {
+    peer.push_back(RunProgram({pgdbf, "BENCH.DBF"}, folder));
+    std::filesystem::remove(folder / "BENCH.NDX");
+    create.push_back(RunProgram({RAVEL_CREATE_PROGRAM, "--index", "BENCH", "--key", "ZIP"}, folder));
+    terminal.push_back(ReIndexInTerminal(folder));
+  }
+  for (const auto* figures : {&peer, &create, &terminal}) {
+    if (std::find(figures->begin(), figures->end(), -1.0) != figures->end()) Fail("a program of the comparison", -1);
+  }
+  const double floor = Median(peer);
+  std::printf("pgdbf %s of the same file: %.3f s\n", pgdbf.c_str(), floor);
+  std::printf("create --index BENCH --key ZIP: %.3f s: %.2f x pgdbf\n", Median(create), Median(create) / floor);
+  std::printf("re-index, whole command in a terminal: %.3f s: %.2f x pgdbf\n", Median(terminal),
+              Median(terminal) / floor);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == kTerminalChild) return RunChildReIndex(argv[2], std::atoi(argv[3]));
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char pattern[] = "/tmp/ravel-maint-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
@@ -304,6 +432,7 @@ int main(int argc, char** argv) {
   std::printf("re-index, engine path: %.3f s: %.2f x the scan\n", Median(path), Median(path) / floor);
   std::printf("re-index, whole command on the headless screen: %.3f s: %.2f x the scan\n", Median(command),
               Median(command) / floor);
+  ComparePeer(folder, rounds);
   if (argc > 2 && std::string(argv[2]) == "before") {
     const double before = ReIndexByAddKey();
     std::printf("re-index, engine path with AddKey into an index made by OpenIndex (one round): %.3f s: %.2f x the scan\n",

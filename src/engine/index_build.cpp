@@ -24,6 +24,8 @@
 #include <bit>
 #include <cstring>
 #include <queue>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/fields.h"
@@ -47,6 +49,9 @@ constexpr std::size_t kMergeReadBytes = 256u << 10;  // one read of a run while 
 constexpr std::size_t kSampleEvery = 64;             // run items per sample kept for lookups
 constexpr std::size_t kMinimumRun = 1024;
 constexpr int kFilterProbes = 3;
+constexpr std::size_t kMostSortThreads = 8;
+constexpr std::size_t kLeastPerSortThread = 64u << 10;  // run entries a sorting thread is worth
+constexpr std::size_t kPrefetchAhead = 16;             // entries ahead whose items are fetched early
 constexpr int kRecnoBytes = 4;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
@@ -107,6 +112,7 @@ struct IndexBuild {
   std::vector<std::uint8_t> items;
   std::vector<SortEntry> order;
   std::vector<std::uint32_t> seen;  // unique index: open-addressing table of items + 1
+  std::vector<SortEntry> spare;  // where sorted pieces are merged to, with several cores
   // The runs already in the scratch file.
   std::string scratchName;
   int scratch = -1;
@@ -273,21 +279,115 @@ std::int16_t AlreadyAdded(IndexBuild& b, const std::uint8_t* form, bool& found) 
 
 // ---- Runs ------------------------------------------------------------------
 
-// Equal keys keep their order of arrival, which is the order of the items.
+// The run's order: by sort form, equal ones by arrival (the order of the
+// items). Ties on the prefix are settled by the rest of the key. As every
+// item is distinct, any correct sort gives the same order.
+bool Before(const IndexBuild& b, const SortEntry& x, const SortEntry& y) {
+  if (x.prefix != y.prefix) return x.prefix < y.prefix;
+  if (b.sortLength > 8) {
+    const int c = std::memcmp(ItemAt(b, x.item) + 8, ItemAt(b, y.item) + 8, static_cast<std::size_t>(b.sortLength) - 8);
+    if (c != 0) return c < 0;
+  }
+  return x.item < y.item;
+}
+
+// How many pieces a run of `entries` is sorted in, one per core (a power
+// of two, for merging them in pairs): 1 on a machine of one core and for a
+// run too small to gain from more.
+std::size_t PiecesFor(std::size_t entries) {
+  const std::size_t cores = std::min<std::size_t>(kMostSortThreads, std::thread::hardware_concurrency());
+  std::size_t pieces = 1;
+  while (pieces * 2 <= cores && entries / (pieces * 2) >= kLeastPerSortThread) pieces *= 2;
+  return pieces;
+}
+
+// Runs work(0) ... work(count - 1), each on a thread of its own but the
+// first, which runs on this one; a thread that cannot be started leaves its
+// work to this one too.
+template <typename Work>
+void OnThreads(std::size_t count, const Work& work) {
+  std::vector<std::thread> helpers;
+  std::vector<std::size_t> left;
+  for (std::size_t t = 1; t < count; ++t) {
+    try {
+      helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      left.push_back(t);
+    }
+  }
+  work(std::size_t{0});
+  for (const std::size_t t : left) work(t);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// How many entries of sorted `a` come before the k-th of the merge of a
+// and b (b sorted too; no entry of one equals one of the other).
+std::size_t TakenFromFirst(const IndexBuild& b, const SortEntry* a, std::size_t na, const SortEntry* other,
+                           std::size_t nb, std::size_t k) {
+  std::size_t low = k > nb ? k - nb : 0;
+  std::size_t high = std::min(k, na);
+  while (low < high) {
+    const std::size_t i = (low + high) / 2;
+    if (Before(b, a[i], other[k - i - 1])) {
+      low = i + 1;
+    } else {
+      high = i;
+    }
+  }
+  return low;
+}
+
+// Merges sorted `a` and `other` into `out` in `parts` stretches of equal
+// length, each on a thread.
+void MergePair(const IndexBuild& b, const SortEntry* a, std::size_t na, const SortEntry* other, std::size_t nb,
+               SortEntry* out, std::size_t parts) {
+  const auto less = [&b](const SortEntry& x, const SortEntry& y) { return Before(b, x, y); };
+  OnThreads(parts, [&](std::size_t t) {
+    const std::size_t k0 = (na + nb) * t / parts;
+    const std::size_t k1 = (na + nb) * (t + 1) / parts;
+    const std::size_t i0 = TakenFromFirst(b, a, na, other, nb, k0);
+    const std::size_t i1 = TakenFromFirst(b, a, na, other, nb, k1);
+    std::merge(a + i0, a + i1, other + (k0 - i0), other + (k1 - i1), out + k0, less);
+  });
+}
+
+// Sorts the run. With several cores its pieces are sorted each on a
+// thread, then merged in pairs through a second array of entries, every
+// merge shared among the threads, until one piece is left.
 void SortRun(IndexBuild& b) {
-  const auto n = static_cast<std::size_t>(b.sortLength);
-  if (n <= 8) {
-    std::sort(b.order.begin(), b.order.end(), [](const SortEntry& x, const SortEntry& y) {
-      return x.prefix != y.prefix ? x.prefix < y.prefix : x.item < y.item;
-    });
+  const auto less = [&b](const SortEntry& x, const SortEntry& y) { return Before(b, x, y); };
+  const std::size_t entries = b.order.size();
+  std::size_t pieces = PiecesFor(entries);
+  if (pieces == 1) {
+    std::sort(b.order.begin(), b.order.end(), less);
     return;
   }
-  // Ties on the prefix are settled by the rest of the key, then by arrival.
-  std::sort(b.order.begin(), b.order.end(), [&b, n](const SortEntry& x, const SortEntry& y) {
-    if (x.prefix != y.prefix) return x.prefix < y.prefix;
-    const int c = std::memcmp(ItemAt(b, x.item) + 8, ItemAt(b, y.item) + 8, n - 8);
-    return c != 0 ? c < 0 : x.item < y.item;
-  });
+  const std::size_t threads = pieces;
+  const auto end = [entries, &pieces](std::size_t p) { return entries * p / pieces; };
+  OnThreads(pieces, [&](std::size_t p) { std::sort(b.order.data() + end(p), b.order.data() + end(p + 1), less); });
+  b.spare.resize(entries);
+  for (; pieces > 1; pieces /= 2) {
+    const std::size_t pairs = pieces / 2;
+    for (std::size_t q = 0; q < pairs; ++q) {
+      const std::size_t first = end(2 * q), middle = end(2 * q + 1), last = end(2 * q + 2);
+      MergePair(b, b.order.data() + first, middle - first, b.order.data() + middle, last - middle,
+                b.spare.data() + first, threads / pairs);
+    }
+    b.order.swap(b.spare);
+  }
+}
+
+// Gives `visit` the items of the sorted run in order; stops at the first
+// status `visit` returns that is not 0, and returns it.
+template <typename Visit>
+std::int16_t ForEachInOrder(const IndexBuild& b, Visit visit) {
+  const SortEntry* const order = b.order.data();
+  for (std::size_t i = 0; i < b.order.size(); ++i) {
+    if (i + kPrefetchAhead < b.order.size()) __builtin_prefetch(ItemAt(b, order[i + kPrefetchAhead].item));
+    const std::int16_t code = visit(ItemAt(b, order[i].item));
+    if (code != kOk) return code;
+  }
+  return kOk;
 }
 
 void ClearRun(IndexBuild& b) {
@@ -316,20 +416,21 @@ std::int16_t SpillRun(IndexBuild& b) {
   const auto n = static_cast<std::size_t>(b.sortLength);
   std::vector<std::uint8_t> out;
   out.reserve(kWriteBytes + stride);
-  for (std::size_t i = 0; i < b.order.size(); ++i) {
-    const std::uint8_t* item = ItemAt(b, b.order[i].item);
+  std::size_t i = 0;
+  code = ForEachInOrder(b, [&](const std::uint8_t* item) {
     if (b.header.unique) {
       AddToFilter(run, HashOf(item, b.sortLength));
       if (i % kSampleEvery == 0) run.samples.insert(run.samples.end(), item, item + n);
     }
     out.insert(out.end(), item, item + stride);
-    if (out.size() >= kWriteBytes || i + 1 == b.order.size()) {
-      code = Files().Write(b.scratch, b.scratchEnd, out.data(), out.size());
-      if (code != kOk) return code;
-      b.scratchEnd += out.size();
-      out.clear();
-    }
-  }
+    ++i;
+    if (out.size() < kWriteBytes && i < b.order.size()) return kOk;
+    const std::int16_t written = Files().Write(b.scratch, b.scratchEnd, out.data(), out.size());
+    b.scratchEnd += out.size();
+    out.clear();
+    return written;
+  });
+  if (code != kOk) return code;
   b.runs.push_back(std::move(run));
   ClearRun(b);
   return kOk;
@@ -522,12 +623,7 @@ std::int16_t FeedTree(IndexBuild& b, TreeWriter& w) {
   }
   SortRun(b);
   const auto n = static_cast<std::size_t>(b.sortLength);
-  for (const SortEntry& e : b.order) {
-    const std::uint8_t* item = ItemAt(b, e.item);
-    const std::int16_t code = AddToLeaf(b, w, item, LoadRecno(item + n));
-    if (code != kOk) return code;
-  }
-  return kOk;
+  return ForEachInOrder(b, [&](const std::uint8_t* item) { return AddToLeaf(b, w, item, LoadRecno(item + n)); });
 }
 
 // ---- Starting and ending -------------------------------------------------------
@@ -580,7 +676,9 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
   b.layout = ndx::LayoutOf(b.header);
   b.sortLength = b.layout.numeric ? ndx::kNumericKeyLength : b.layout.keyLength;
   b.stride = b.sortLength + kRecnoBytes;
-  const std::size_t perItem = static_cast<std::size_t>(b.stride) + sizeof(SortEntry) +
+  // With several cores a run's entries are merged into a second array.
+  const std::size_t spare = std::thread::hardware_concurrency() > 1 ? sizeof(SortEntry) : 0;
+  const std::size_t perItem = static_cast<std::size_t>(b.stride) + sizeof(SortEntry) + spare +
                               (b.header.unique ? 2 * sizeof(std::uint32_t) : 0);
   b.runLimit = std::max(kMinimumRun, g_builds.budget / perItem);
   b.active = true;
@@ -594,13 +692,19 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
   return kOk;
 }
 
-// Grows the run's arrays as a vector would, but never past the run limit,
-// so that a full run takes no more memory than the budget allows.
-void ReserveRoom(IndexBuild& b) {
-  if (b.order.size() < b.order.capacity()) return;
-  const std::size_t room = std::min(b.runLimit, std::max<std::size_t>(kMinimumRun, 2 * b.order.capacity()));
+// Makes room in the run's arrays for `entries` in all, never past the run
+// limit, so that a full run takes no more memory than the budget allows.
+void ReserveEntries(IndexBuild& b, std::size_t entries) {
+  const std::size_t room = std::min(b.runLimit, entries);
+  if (room <= b.order.capacity()) return;
   b.order.reserve(room);
   b.items.reserve(room * static_cast<std::size_t>(b.stride));
+}
+
+// Grows the run's arrays as a vector would.
+void ReserveRoom(IndexBuild& b) {
+  if (b.order.size() < b.order.capacity()) return;
+  ReserveEntries(b, std::max<std::size_t>(kMinimumRun, 2 * b.order.capacity()));
 }
 
 std::int16_t Add(const std::string& text, double number) {
@@ -655,6 +759,7 @@ std::int16_t Write() {
   b.scratchName.clear();
   b.items = {};
   b.order = {};
+  b.spare = {};
   b.seen = {};
   b.runs = {};
   b.written = true;
@@ -693,6 +798,17 @@ void AddBuildKey(std::int16_t& status, const std::string& key, const double& rec
       status != kBadHandle) {
     Abandon(g_builds.build);
   }
+}
+
+void ExpectBuildKeys(const double& count) {
+  IndexBuild& b = g_builds.build;
+  if (!b.active || b.written || !(count > 0)) return;
+  const double most = static_cast<double>(b.runLimit);
+  // Memory that cannot be had now is asked for again, a step at a time, as the keys come.
+  Guarded([&] {
+    ReserveEntries(b, b.order.size() + static_cast<std::size_t>(std::min(count, most)));
+    return kOk;
+  });
 }
 
 void WriteBuiltIndex(std::int16_t& status) { status = Step(Write); }

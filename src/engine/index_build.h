@@ -49,6 +49,12 @@ void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t
 // then left out. 104 when no build is under way.
 void AddBuildKey(std::int16_t& status, const std::string& key, const double& recno);
 
+// Room for `count` keys more, taken at once (within the budget) so that
+// the keys collected are not moved as they grow; only a hint, which
+// changes nothing in what is built. Nothing happens when no build is
+// under way.
+void ExpectBuildKeys(const double& count);
+
 // Sorts what was added and writes the new index under its temporary name,
 // on the disk; the old index is still in place. 104 when no build is under
 // way. On failure the build is abandoned.

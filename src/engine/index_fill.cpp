@@ -17,6 +17,7 @@ std::int16_t AddEveryKey(std::int16_t data, const std::string& compiled, const N
   std::string date;
   GetDataInfo(data, status, type, memo, count, fields, reclen, date);
   if (status != kOk) return status;
+  ExpectBuildKeys(count);
   std::string record, key;
   std::int16_t failed = kOk;
   // The records are read in large runs through the cache, one after the other.

@@ -35,6 +35,7 @@ bool OpenIndexForRebuilding(RebuildKey& key) {
     return false;
   }
   key.building = true;
+  engine::ExpectBuildKeys(s.record_count);
   std::string type;
   if (!shell::VerifyKeyExpression(expression, key.compiled, type)) {
     key.compiled.clear();

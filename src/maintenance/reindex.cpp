@@ -140,7 +140,10 @@ bool StartBuild(Build& build) {
   std::int16_t key_type = build.type == "N" ? kNumericKey : kCharacterKey;
   engine::StartIndexBuild(s.status, s.index_name, index_type, build.unique, build.expression, build.key_length,
                           key_type, kBuildReplacing);
-  if (s.status == 0) return true;
+  if (s.status == 0) {
+    engine::ExpectBuildKeys(s.record_count);
+    return true;
+  }
   shell::ShowError(s.status);
   return false;
 }

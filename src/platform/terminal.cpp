@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ constexpr int kWaitSliceMs = 200;    // a blocking wait looks at the flags this 
 // A look for a waiting key asks the terminal at most this often: a job that
 // looks after every record (Esc stops it) then costs no system call per
 // record, and a key still counts within a time nobody notices.
-constexpr std::chrono::milliseconds kPeekInterval{2};
+constexpr std::int64_t kPeekIntervalMs = 2;
 constexpr char kTioclGetShiftState = 6;
 
 // Alternate screen (with the main screen's cursor saved), no autowrap (the
@@ -214,8 +215,9 @@ class Terminal final : public Backend {
     view_ = TerminalView{};
     keys_.clear();
     decoder_ = KeyDecoder{};
-    started_ = std::chrono::steady_clock::now();
-    last_peek_ = {};
+    started_ms_ = 0;
+    started_ms_ = Milliseconds();
+    last_peek_ms_ = -kPeekIntervalMs;
   }
 
   void Present(const Screen& s) override {
@@ -231,9 +233,9 @@ class Terminal final : public Backend {
 
   std::string PeekKey() override {
     if (keys_.empty()) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_peek_ < kPeekInterval && !resized && !repaint) return {};
-      last_peek_ = now;
+      const std::int64_t now = Milliseconds();
+      if (now - last_peek_ms_ < kPeekIntervalMs && !resized && !repaint) return {};
+      last_peek_ms_ = now;
       Pump(0);
     }
     return keys_.empty() ? std::string() : keys_.front();
@@ -265,8 +267,13 @@ class Terminal final : public Backend {
 
   DateTime Now() override { return SystemNow(); }
 
+  // The coarse monotonic clock: a few milliseconds' resolution, which every
+  // wait and refresh of the program is content with, and read without the
+  // cost of the exact clock, since a job looks at it for every record.
   std::int64_t Milliseconds() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - started_ms_;
   }
 
   void Sleep(int milliseconds) override {
@@ -405,8 +412,8 @@ class Terminal final : public Backend {
   int columns_ = kColumns;
   std::deque<std::string> keys_;
   KeyDecoder decoder_;
-  std::chrono::steady_clock::time_point started_;
-  std::chrono::steady_clock::time_point last_peek_;
+  std::int64_t started_ms_ = 0;
+  std::int64_t last_peek_ms_ = 0;
 };
 
 Terminal terminal;
