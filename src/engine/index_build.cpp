@@ -50,7 +50,7 @@ constexpr std::size_t kSampleEvery = 64;             // run items per sample kep
 constexpr std::size_t kMinimumRun = 1024;
 constexpr int kFilterProbes = 3;
 constexpr std::size_t kMostSortThreads = 8;
-constexpr std::size_t kLeastPerSortThread = 64u << 10;  // run entries a sorting thread is worth
+constexpr std::size_t kLeastPerSortThread = 8u << 10;  // run entries a sorting thread is worth
 constexpr std::size_t kPrefetchAhead = 16;             // entries ahead whose items are fetched early
 constexpr int kRecnoBytes = 4;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
@@ -123,6 +123,7 @@ struct IndexBuild {
 struct BuildState {
   IndexBuild build;
   std::size_t budget = kDefaultBudget;
+  unsigned cores = 0;  // the cores a build may use; 0: the machine's
 };
 
 BuildState g_builds;
@@ -294,8 +295,10 @@ bool Before(const IndexBuild& b, const SortEntry& x, const SortEntry& y) {
 // How many pieces a run of `entries` is sorted in, one per core (a power
 // of two, for merging them in pairs): 1 on a machine of one core and for a
 // run too small to gain from more.
+unsigned Cores() { return g_builds.cores != 0 ? g_builds.cores : std::thread::hardware_concurrency(); }
+
 std::size_t PiecesFor(std::size_t entries) {
-  const std::size_t cores = std::min<std::size_t>(kMostSortThreads, std::thread::hardware_concurrency());
+  const std::size_t cores = std::min<std::size_t>(kMostSortThreads, Cores());
   std::size_t pieces = 1;
   while (pieces * 2 <= cores && entries / (pieces * 2) >= kLeastPerSortThread) pieces *= 2;
   return pieces;
@@ -677,7 +680,7 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
   b.sortLength = b.layout.numeric ? ndx::kNumericKeyLength : b.layout.keyLength;
   b.stride = b.sortLength + kRecnoBytes;
   // With several cores a run's entries are merged into a second array.
-  const std::size_t spare = std::thread::hardware_concurrency() > 1 ? sizeof(SortEntry) : 0;
+  const std::size_t spare = Cores() > 1 ? sizeof(SortEntry) : 0;
   const std::size_t perItem = static_cast<std::size_t>(b.stride) + sizeof(SortEntry) + spare +
                               (b.header.unique ? 2 * sizeof(std::uint32_t) : 0);
   b.runLimit = std::max(kMinimumRun, g_builds.budget / perItem);
@@ -823,5 +826,7 @@ void FinishIndexBuild(std::int16_t& status) {
 void AbandonIndexBuild() { Abandon(g_builds.build); }
 
 void SetIndexBuildMemoryForTests(std::size_t bytes) { g_builds.budget = bytes == 0 ? kDefaultBudget : bytes; }
+
+void SetIndexBuildCoresForTests(unsigned cores) { g_builds.cores = cores; }
 
 }  // namespace engine

@@ -17,6 +17,11 @@
 // telling a key met again, a byte for each key that went to the scratch
 // file and one key in 64 of them. Neither the pool nor its file slots are
 // used. One build runs at a time.
+//
+// On a machine of several cores a run is sorted in pieces, each on a
+// thread, which are then merged; the order, and so the index, is the one a
+// single core gives, byte for byte. The merge needs a second array of the
+// run's sort entries, which the budget counts.
 #pragma once
 
 #include <cstddef>
@@ -75,5 +80,9 @@ void AbandonIndexBuild();
 // The memory budget of a build, in bytes (tests make it small to see the
 // runs merged); 0 restores the default.
 void SetIndexBuildMemoryForTests(std::size_t bytes);
+
+// The cores a build may use (tests compare one with several); 0 restores
+// the machine's count.
+void SetIndexBuildCoresForTests(unsigned cores);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "engine/index_test_support.h"
 #include "engine/number_text.h"
@@ -19,6 +20,7 @@ class IndexBuildTest : public IndexTest {
   void TearDown() override {
     AbandonIndexBuild();
     SetIndexBuildMemoryForTests(0);
+    SetIndexBuildCoresForTests(0);
     IndexTest::TearDown();
   }
 
@@ -65,12 +67,11 @@ class IndexBuildTest : public IndexTest {
     const auto keylen = static_cast<std::int16_t>(keytype != 0 ? 10 : keys.empty() ? 10 : keys[0].size());
     EXPECT_EQ(Start(name, keylen, keytype, unique), kOk);
     Entries taken;
-    std::vector<std::string> seen;
+    std::set<std::string> seen;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const bool again = unique != 0 && std::find(seen.begin(), seen.end(), keys[i]) != seen.end();
+      const bool again = unique != 0 && !seen.insert(keys[i]).second;
       EXPECT_EQ(AddBuilt(keys[i], static_cast<double>(i + 1)), again ? kDuplicateKey : kOk) << i;
       if (!again) taken.emplace_back(keys[i], static_cast<double>(i + 1));
-      if (unique != 0) seen.push_back(keys[i]);
     }
     EXPECT_EQ(Finish(), kOk);
     return taken;
@@ -137,6 +138,68 @@ TEST_F(IndexBuildTest, WritesFullNodesInKeyOrderWithEqualKeysInArrivalOrder) {
   }
 }
 
+TEST_F(IndexBuildTest, CharacterKeysOfEveryLengthInTheOrderOfAllTheirBytes) {
+  // Keys alike in their first bytes and apart in a later one, the last one
+  // included, on both sides of the eight bytes compared first.
+  for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 100}) {
+    for (const std::size_t budget : {std::size_t{0}, std::size_t{20000}}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, budget " + std::to_string(budget));
+      SetIndexBuildMemoryForTests(budget);
+      std::mt19937 random(static_cast<unsigned>(length));
+      std::vector<std::string> keys;
+      for (int i = 0; i < 3000; ++i) {
+        std::string key(length, 'M');
+        const std::size_t at = random() % length;
+        key[at] = static_cast<char>('A' + random() % 26);
+        if (random() % 2 == 0) key[length - 1] = static_cast<char>('A' + random() % 26);
+        keys.push_back(key);
+      }
+      const Entries taken = Build("long.ndx", keys);
+      EXPECT_EQ(OpenAndWalk("long.ndx"), InIndexOrder(taken, false));
+    }
+  }
+}
+
+// The same keys built on one core and on several give the same file: keys
+// in memory or in runs, many equal ones, keys alike in their first eight
+// bytes, numeric keys.
+TEST_F(IndexBuildTest, SeveralCoresWriteTheIndexOneCoreWrites) {
+  struct Case {
+    std::int16_t length;
+    int letters;
+    std::int16_t keytype;
+    std::size_t budget;
+  };
+  const std::size_t count = 140000;
+  for (const Case c : {Case{10, 10, 0, 0}, Case{10, 2, 0, 0}, Case{16, 10, 0, 0}, Case{10, 10, -1, 0},
+                       Case{10, 10, 0, 2u << 20}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes, " + std::to_string(c.letters) + " letters, budget " +
+                 std::to_string(c.budget));
+    SetIndexBuildMemoryForTests(c.budget);
+    std::vector<std::string> keys = RandomKeys(count, c.letters, 17);
+    for (std::string& k : keys) {
+      if (c.keytype != 0) k = std::to_string(static_cast<int>(k[0]) * 131 + k[1] - k[2] * 977);
+      if (c.keytype == 0 && c.length == 16) k = "ABCDEFGH" + k.substr(0, 8);
+    }
+    MemoryFiles::Bytes one;
+    for (const unsigned cores : {1u, 3u, 8u}) {
+      SCOPED_TRACE(cores);
+      SetIndexBuildCoresForTests(cores);
+      ASSERT_EQ(Start("cores.ndx", c.length, c.keytype), kOk);
+      for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(AddBuilt(keys[i], static_cast<double>(i + 1)), kOk);
+      ASSERT_EQ(Finish(), kOk);
+      if (cores == 1) {
+        one = files_.Get("CORES.NDX");
+        Entries taken;
+        for (std::size_t i = 0; i < keys.size(); ++i) taken.emplace_back(keys[i], static_cast<double>(i + 1));
+        EXPECT_EQ(OpenAndWalk("cores.ndx"), InIndexOrder(taken, c.keytype != 0));
+      } else {
+        EXPECT_TRUE(files_.Get("CORES.NDX") == one);
+      }
+    }
+  }
+}
+
 TEST_F(IndexBuildTest, EveryCountOfKeysGivesASoundTree) {
   // Around the sizes where a level fills up and a last node would have one child.
   for (const std::size_t count : {0, 1, 25, 26, 650, 651, 675, 676, 677, 701}) {
@@ -155,13 +218,22 @@ TEST_F(IndexBuildTest, EveryCountOfKeysGivesASoundTree) {
 }
 
 TEST_F(IndexBuildTest, UniqueIndexRefusesAKeyMetAgainAcrossRuns) {
-  for (const std::size_t budget : {std::size_t{0}, std::size_t{20000}}) {
-    SCOPED_TRACE(budget);
-    SetIndexBuildMemoryForTests(budget);
-    const std::vector<std::string> keys = RandomKeys(4000, 5, 9);
+  struct Case {
+    std::size_t keys;
+    std::size_t budget;
+  };
+  // The smallest budget holds 1,024 keys a run: the last case makes 20 runs.
+  for (const Case c : {Case{4000, 0}, Case{4000, 20000}, Case{20 * 1024, 20000}}) {
+    SCOPED_TRACE(std::to_string(c.keys) + " keys, budget " + std::to_string(c.budget));
+    SetIndexBuildMemoryForTests(c.budget);
+    const std::vector<std::string> keys = RandomKeys(c.keys, 6, 9);
     const Entries taken = Build("unique.ndx", keys, 0, 1);
     EXPECT_LT(taken.size(), keys.size());
-    EXPECT_EQ(OpenAndWalk("unique.ndx"), InIndexOrder(taken, false));
+    const Entries walk = OpenAndWalk("unique.ndx");
+    EXPECT_EQ(walk, InIndexOrder(taken, false));
+    EXPECT_EQ(std::adjacent_find(walk.begin(), walk.end(), [](const Entry& a, const Entry& b) {
+                return a.first == b.first;
+              }), walk.end());
   }
 }
 
@@ -217,7 +289,11 @@ TEST_F(IndexBuildTest, RebuildOfADbase2IndexKeepsItsLayout) {
     ASSERT_EQ(AddBuilt(keys[i], i + 1.0), kOk);
     taken.emplace_back(keys[i], i + 1.0);
   }
-  EXPECT_EQ(AddBuilt(keys[0], 70000), kBadRecordNumber);  // a dBASE II entry holds 16 bits
+  // A dBASE II entry holds 16 bits: 65,535 is the highest record number.
+  EXPECT_EQ(AddBuilt(keys[0], 65536), kBadRecordNumber);
+  EXPECT_EQ(AddBuilt(keys[0], 70000), kBadRecordNumber);
+  ASSERT_EQ(AddBuilt(keys[0], 65535), kOk);
+  taken.emplace_back(keys[0], 65535);
   ASSERT_EQ(Finish(), kOk);
   TreeShape shape;
   EXPECT_EQ(OpenAndWalk("two.ndx", &shape), InIndexOrder(taken, false));
