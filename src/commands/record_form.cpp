@@ -45,11 +45,15 @@ FieldEntry& Entry(int field) { return field_table.entries[static_cast<std::size_
 
 std::string Row(int code) { return std::string(80, static_cast<char>(code)); }
 
-// Blanks trimmed on the left, letters upper-cased: a file name as the
-// header shows it.
+// A file name has columns 12 to 29 of the header; a blank stays before the
+// labels of column 31.
+constexpr std::size_t kHeaderNameWidth = 18;
+
+// Blanks trimmed on the left, letters upper-cased, cut to its place: a file
+// name as the header shows it.
 std::string HeaderName(const std::string& name) {
   const auto first = name.find_first_not_of(' ');
-  std::string shown = first == std::string::npos ? "" : name.substr(first);
+  std::string shown = first == std::string::npos ? "" : name.substr(first, kHeaderNameWidth);
   for (char& c : shown) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -146,6 +146,18 @@ TEST_F(RecordFormTest, DisplayHeader) {
   EXPECT_EQ(AttrOf(s, 5, 12), 0x1F);
 }
 
+TEST_F(RecordFormTest, LongFileNamesAreCutToTheirPlaceInTheHeader) {
+  OpenDatabase(NumberedFields(3), {NumberedRecord(3)});
+  shell::state.index_name = "dbase_83_missing_memo_index";
+  shell::state.data_name = "DBASE_83_MISSING_MEMO";
+  Probe();
+  platform::ScriptKeys("\x1b");
+  DisplayRecord();
+  const platform::Screen& s = probe.seen.at(0);
+  EXPECT_EQ(TextOf(s, 2, 1, 44), "INDEX FILE:DBASE_83_MISSING_M TOTAL RECORDS:");
+  EXPECT_EQ(TextOf(s, 3, 1, 44), "DATA  FILE:DBASE_83_MISSING_M RECORD LENGTH:");
+}
+
 TEST_F(RecordFormTest, NamesAreFollowedByAColonInColumnEleven) {
   OpenDatabase({{"ABCDEFGHIJ", 'C', 3, 0}, {"AB", 'C', 3, 0}}, {"xyzuvw"});
   ASSERT_TRUE(LoadValues());
