@@ -1,14 +1,18 @@
 // The dialogue of `create`; see create_dialogue.h.
 #include "tools/create_dialogue.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/fileio.h"
+#include "platform/dosnames.h"
 #include "tools/field_list.h"
 #include "tools/new_database.h"
 
@@ -167,6 +171,39 @@ std::string IndexSummary(const std::string& index, const std::string& data, cons
   return text;
 }
 
+// Whether the last part of a path has small letters and no capitals.
+bool LowerCaseName(const std::filesystem::path& path) {
+  const std::string last = path.filename().string();
+  const auto has = [&last](char from, char to) {
+    return std::any_of(last.begin(), last.end(), [=](char c) { return c >= from && c <= to; });
+  };
+  return has('a', 'z') && !has('A', 'Z');
+}
+
+// The engine names the files it makes in capitals, as DOS did. Beside a
+// data file named in small letters (as GIS and statistics programs name
+// them) the index just built takes small letters too, so that the folder
+// reads alike for the other programs using it. Returns the names of the
+// data file and the index as they are on the disk afterwards.
+std::pair<std::string, std::string> NamesInDataFileCase(const std::string& data, const std::string& index) {
+  namespace fs = std::filesystem;
+  std::string data_path, index_path;
+  if (platform::ResolveExisting(data, data_path) != 0 || platform::ResolveExisting(index, index_path) != 0 ||
+      !LowerCaseName(data_path)) {
+    return {data, index};
+  }
+  const fs::path built = index_path;
+  std::string lower = built.filename().string();
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  std::error_code error;
+  if (lower != built.filename().string()) {
+    fs::rename(built, built.parent_path() / lower, error);
+    if (!error) engine::Files().SyncFolder(data);
+  }
+  const std::string shown_data = fs::path(data_path).filename().string();
+  return {shown_data, error ? index : lower};
+}
+
 // Builds the index with the data file open; the exit code.
 int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& request, std::istream& in,
                   std::ostream& out) {
@@ -196,7 +233,8 @@ int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& re
     out << problem << "\n" << kNothingWritten;
     return 1;
   }
-  out << IndexSummary(index, FileName(request.index_of, ".DBF"), request.key, fill);
+  const auto [data_name, index_name] = NamesInDataFileCase(FileName(request.index_of, ".DBF"), index);
+  out << IndexSummary(index_name, data_name, request.key, fill);
   return 0;
 }
 

@@ -135,7 +135,10 @@ class RealWorldFilesTest(dbtools.FolderTest):
     def build_index(self, base, key):
         done = run([term.program("create"), "--index", base, "--key", key], self.folder)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        self.assertIn("Built %s.NDX for %s.DBF" % (base.upper(), base.upper()), done.stdout)
+        # These programs name their files in small letters; the index follows.
+        self.assertIn("Built %s.ndx for %s.dbf" % (base, base), done.stdout)
+        self.assertIn(base + ".ndx", os.listdir(self.folder))
+        self.assertNotIn(base.upper() + ".NDX", os.listdir(self.folder))
 
     def edit(self, base, key_field, text_field, new_text, number_field, new_number):
         """Builds the index on UPPER(key field), checks the browse order, then
