@@ -2,13 +2,17 @@
 // the error texts and the letter notice.
 #include "editor/text_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
-#include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -151,15 +155,38 @@ TEST_F(TextFileTest, LinesAfterTheHundredAndFiftiethAreKeptBehindTheText) {
   EXPECT_EQ(shell::testing::Text(recorder_.at_key.at(1), 2, 2, 8), "line 150");
 }
 
+// Runs `scenario` here, or, when the test runs as root, who reads every
+// file whatever its mode, in a child process as the user nobody, who owns
+// `folder` meanwhile (so the folder does not keep a file from being
+// replaced). What the scenario returned; false when the child failed.
+bool AsUserWhoCannotReadEverything(const std::filesystem::path& folder, const std::function<bool()>& scenario) {
+  if (::geteuid() != 0) return scenario();
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  if (::chown(folder.c_str(), uid, gid) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+    ::_exit(dropped && scenario() ? 0 : 1);
+  }
+  int status = 1;
+  const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+  const bool chowned_back = ::chown(folder.c_str(), 0, 0) == 0;
+  return waited && chowned_back && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(TextFileTest, AFileThatCannotBeReadIsNeverWrittenOver) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Write("LOCKED.LTR", "secret\r\n");
   ::chmod("LOCKED.LTR", 0);
   platform::ScriptKeys(keys::kF1);
-  editor::EditTextFile("LOCKED.LTR", 0, 0);
+  const bool denied = AsUserWhoCannotReadEverything(std::filesystem::current_path(), [] {
+    editor::EditTextFile("LOCKED.LTR", 0, 0);
+    return platform::RowText(25).find("Access Denied") != std::string::npos;
+  });
   ::chmod("LOCKED.LTR", 0644);
   EXPECT_EQ(Read("LOCKED.LTR"), "secret\r\n");
-  EXPECT_NE(platform::RowText(25).find("Access Denied"), std::string::npos);
+  EXPECT_TRUE(denied);
 }
 
 TEST_F(TextFileTest, AnUnnamedLetterIsSavedUnderTheTypedName) {
