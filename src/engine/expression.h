@@ -23,6 +23,12 @@ namespace engine {
 std::int16_t CompileWithFields(const std::vector<FieldDesc>& fields, std::string_view source,
                                std::string& code, std::string& type);
 
+// The same, saying where a failure was found: `failed_at` receives the
+// offset in `source` of the token the compiler stopped at (its length when
+// the text ended first); it is left as it was on success.
+std::int16_t CompileWithFields(const std::vector<FieldDesc>& fields, std::string_view source,
+                               std::string& code, std::string& type, std::size_t& failed_at);
+
 // Runs `code` on `record`; `recno` is what RECNO() gives. `result`
 // receives the value as text, or the empty string on failure. Returns 0 or
 // the status of the first failure (114, 129, 130, 139 to 149).

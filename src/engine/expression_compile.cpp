@@ -26,6 +26,8 @@ class Compiler {
 
   // Compiles the whole text; returns the status and the result type.
   std::int16_t Run(char& type);
+  // After a failure: where in the text the token it stopped at begins.
+  std::size_t FailedAt() const { return failed_at_; }
 
  private:
   void Advance();
@@ -67,6 +69,7 @@ class Compiler {
   std::int16_t status_ = 0;
   int nesting_ = 0;        // levels of the working space in use
   int open_groups_ = 0;    // parentheses and argument lists not yet closed
+  std::size_t failed_at_ = 0;
 };
 
 bool IsOperand(const Token& token) {
@@ -99,7 +102,10 @@ void Compiler::Advance() {
 }
 
 char Compiler::Fail(std::int16_t status) {
-  if (status_ == 0) status_ = status;
+  if (status_ == 0) {
+    status_ = status;
+    failed_at_ = lexer_.TokenStart();
+  }
   return 0;
 }
 
@@ -459,6 +465,12 @@ void Compiler::PatchJump(std::size_t at) {
 
 std::int16_t CompileWithFields(const std::vector<FieldDesc>& fields, std::string_view source,
                                std::string& code, std::string& type) {
+  std::size_t failed_at = 0;
+  return CompileWithFields(fields, source, code, type, failed_at);
+}
+
+std::int16_t CompileWithFields(const std::vector<FieldDesc>& fields, std::string_view source,
+                               std::string& code, std::string& type, std::size_t& failed_at) {
   try {
     std::string compiled;
     char result = 'O';
@@ -468,6 +480,7 @@ std::int16_t CompileWithFields(const std::vector<FieldDesc>& fields, std::string
     } else {
       expr::Compiler compiler(fields, source, compiled);
       status = compiler.Run(result);
+      if (status != 0) failed_at = compiler.FailedAt();
     }
     code.swap(compiled);
     type.assign(1, result);

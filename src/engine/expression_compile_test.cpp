@@ -210,6 +210,29 @@ TEST(CompileExpression, MistakesGiveTheirStatus) {
   }
 }
 
+struct PlaceCase {
+  const char* source;
+  std::size_t failed_at;  // offset of the token the compiler stopped at
+};
+
+TEST(CompileExpression, SaysWhereItStopped) {
+  const PlaceCase cases[] = {
+      {"NOSUCH = 1", 0},          {"NAME = 'x' .AND. NOSUCH", 17}, {"NAME = 'abc", 7},
+      {"NAME CITY", 5},           {"COUNT > 2 )", 10},             {"NAME = 5", 8},
+      {"UPPER(NAME", 10},         {"MAX(1 2)", 6},                 {"NAME .XOR. CITY", 5},
+  };
+  for (const PlaceCase& c : cases) {
+    std::string code, type;
+    std::size_t failed_at = 999;
+    EXPECT_NE(CompileWithFields(testing::PeopleFields(), c.source, code, type, failed_at), 0) << c.source;
+    EXPECT_EQ(failed_at, c.failed_at) << c.source;
+  }
+  std::string code, type;
+  std::size_t failed_at = 999;
+  EXPECT_EQ(CompileWithFields(testing::PeopleFields(), "NAME = 'x'", code, type, failed_at), 0);
+  EXPECT_EQ(failed_at, 999u);
+}
+
 TEST(CompileExpression, KeepsThePartialCodeBeforeTheInvalidByte) {
   Compiled out = Compile("COUNT + 1 + NAME");
   EXPECT_EQ(out.status, 137);

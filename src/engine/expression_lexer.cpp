@@ -36,6 +36,7 @@ bool Lexer::OpenParenFollows() const {
 
 std::int16_t Lexer::Next(Token& token) {
   SkipBlanks();
+  token_start_ = pos_;
   token.kind = TokenKind::kEnd;
   if (pos_ >= source_.size()) return 0;
   char c = source_[pos_];

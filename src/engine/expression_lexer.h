@@ -97,6 +97,9 @@ class Lexer {
   std::int16_t Next(Token& token);
   // Whether the next character that is not a blank is "(".
   bool OpenParenFollows() const;
+  // Where the token Next read last begins (past its leading blanks); the
+  // length of the text when it was the end.
+  std::size_t TokenStart() const { return token_start_; }
 
  private:
   std::int16_t ReadName(Token& token);
@@ -108,6 +111,7 @@ class Lexer {
 
   std::string_view source_;
   std::size_t pos_ = 0;
+  std::size_t token_start_ = 0;
 };
 
 }  // namespace engine::expr

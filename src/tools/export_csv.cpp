@@ -1,0 +1,383 @@
+// The export of records as CSV; see export_csv.h.
+#include "tools/export_csv.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/data_refusal.h"
+#include "engine/engine.h"
+#include "engine/expression.h"
+#include "engine/fields.h"
+#include "engine/language_driver.h"
+#include "engine/record_run.h"
+#include "shell/help_about.h"
+#include "shell/text_page.h"
+#include "tools/export_values.h"
+#include "tools/new_database.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: export NAME [--index INDEX] [--where EXPRESSION] [--fields A,B,...]\n"
+    "              [--output FILE] [--deleted]\n"
+    "Writes the records of the database NAME.DBF as CSV in UTF-8, with a header\n"
+    "row of field names, to standard output or to FILE. The data file, its memo\n"
+    "file and the index are only read.\n"
+    "  --index INDEX       the records in the order of INDEX.NDX (else record order)\n"
+    "  --where EXPRESSION  only the records EXPRESSION is true for, for example\n"
+    "                      STATE = \"MA\" .AND. AMOUNT > 100\n"
+    "  --fields A,B,...    only these fields, in this order\n"
+    "  --output FILE       the CSV file, written whole or not at all\n"
+    "  --deleted           records marked for deletion too\n";
+
+constexpr std::int16_t kCaching = 4;
+constexpr std::int16_t kLeaveHeader = 2;   // CloseData: nothing is written back
+constexpr std::int16_t kPastTheEnd = 113;  // the record after the last one
+constexpr std::int16_t kEndOfIndex = 123;
+constexpr std::int16_t kSeekFirst = -2;
+constexpr std::int16_t kSeekNext = 1;
+constexpr std::size_t kPieceSize = 256 * 1024;  // the rows handed to the sink at a time
+constexpr char kDeletedFlag = '*';
+constexpr const char* kNotLogical = "Select expression must return a logical result.";
+
+struct Column {
+  std::size_t field = 0;  // into Export::fields
+  CellKind kind = CellKind::kText;
+};
+
+// What one export holds: the open files, the columns and the buffers that
+// are reused from one record to the next.
+struct Export {
+  const CsvSink* sink = nullptr;
+  std::string data_name;   // NAME.DBF, for messages
+  std::string index_name;  // INDEX.NDX, for messages
+  std::int16_t data = 0;
+  std::int16_t memo = 0;
+  std::int16_t index = 0;
+  std::vector<engine::FieldDesc> fields;
+  std::vector<Column> columns;
+  Utf8Page utf8;
+  std::string where_code;  // empty: every record
+  bool deleted = false;
+  std::string record, row, cell, memo_text, result;
+  double exported = 0;
+  std::string problem;
+};
+
+std::string EngineMessage(std::int16_t status) {
+  std::string text;
+  engine::ErrorText(status, text);
+  return text + " (" + std::to_string(status) + ")";
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
+// The database's name without its extension: the name its memo file takes.
+std::string BaseName(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::vector<std::string> SplitFieldList(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+// ---- opening ------------------------------------------------------------
+
+bool OpenDataFile(const ExportRequest& request, Export& ex) {
+  std::int16_t status = 0, type = 0;
+  engine::OpenData(ex.data, status, request.name, type, kCaching);
+  if (status != 0) {
+    ex.problem = ex.data_name + ": " + engine::DataOpenProblem(request.name, status);
+    return false;
+  }
+  status = engine::DataFields(ex.data, ex.fields);
+  if (status != 0) ex.problem = ex.data_name + ": " + EngineMessage(status);
+  return status == 0;
+}
+
+bool ChooseColumns(const ExportRequest& request, Export& ex) {
+  if (request.fields.empty()) {
+    for (std::size_t n = 0; n < ex.fields.size(); ++n) ex.columns.push_back({n, CellKindOf(ex.fields[n].type)});
+    return true;
+  }
+  for (const std::string& name : request.fields) {
+    const std::string wanted = Upper(name);
+    const auto found = std::find_if(ex.fields.begin(), ex.fields.end(),
+                                    [&](const engine::FieldDesc& f) { return engine::FieldNameIs(f.name, wanted); });
+    if (found == ex.fields.end()) {
+      ex.problem = ex.data_name + " has no field " + name + ".";
+      return false;
+    }
+    ex.columns.push_back({static_cast<std::size_t>(found - ex.fields.begin()), CellKindOf(found->type)});
+  }
+  return true;
+}
+
+// The text's code page as ravel chooses it for the screen.
+void ChooseCodePage(Export& ex) {
+  std::int16_t status = 0, driver = 0;
+  engine::GetLanguageDriver(ex.data, status, driver);
+  platform::CodePage page;
+  if (!platform::BuildCodePage(shell::TextCodePage(static_cast<std::uint8_t>(status == 0 ? driver : 0)), page)) {
+    page = platform::Cp437Page();
+  }
+  ex.utf8 = Utf8PageOf(page);
+}
+
+bool CompileWhere(const ExportRequest& request, Export& ex) {
+  if (request.where.empty()) return true;
+  std::string type;
+  std::size_t failed_at = 0;
+  const std::int16_t status = engine::CompileWithFields(ex.fields, request.where, ex.where_code, type, failed_at);
+  if (status != 0) {
+    ex.problem = "The expression " + request.where + " does not compile: " + EngineMessage(status) +
+                 " at position " + std::to_string(failed_at + 1) + ".";
+    return false;
+  }
+  if (type != "L") {
+    ex.problem = kNotLogical;
+    return false;
+  }
+  return true;
+}
+
+bool OpenMemoFile(const ExportRequest& request, Export& ex) {
+  const bool wanted = std::any_of(ex.columns.begin(), ex.columns.end(),
+                                  [](const Column& c) { return c.kind == CellKind::kMemo; });
+  if (!wanted) return true;
+  const std::string name = BaseName(request.name) + ".DBT";
+  std::int16_t status = 0;
+  engine::OpenMemo(ex.memo, status, name, kCaching);
+  if (status != 0) ex.problem = FileName(name, ".DBT") + ": " + EngineMessage(status);
+  return status == 0;
+}
+
+// Opens the index and checks that its key is one of the data file's: an
+// index of another file would give its records in no order of this one's.
+bool OpenIndexFile(const ExportRequest& request, Export& ex) {
+  if (request.index.empty()) return true;
+  const std::string& name = ex.index_name;
+  std::int16_t status = 0, layout = 0, unique = 0, key_length = 0, key_type = 0;
+  std::string key;
+  engine::OpenIndex(ex.index, status, request.index, layout, unique, key, key_length, key_type, kCaching);
+  if (status != 0) {
+    ex.problem = name + ": " + EngineMessage(status);
+    return false;
+  }
+  std::string code, type;
+  if (engine::CompileWithFields(ex.fields, key, code, type) != 0) {
+    ex.problem = name + " is not an index of " + ex.data_name + ": its key " + key + " names what the data file lacks.";
+    return false;
+  }
+  return true;
+}
+
+void CloseFiles(Export& ex) {
+  std::int16_t status = 0;
+  if (ex.index != 0) engine::CloseIndex(ex.index, status);
+  if (ex.memo != 0) engine::CloseMemo(ex.memo, status, kLeaveHeader);
+  if (ex.data != 0) engine::CloseData(ex.data, status, kLeaveHeader);
+}
+
+// ---- rows -----------------------------------------------------------------
+
+bool Flush(Export& ex) {
+  if (ex.row.empty()) return true;
+  const bool written = (*ex.sink)(ex.row, ex.problem);
+  ex.row.clear();
+  return written;
+}
+
+void WriteHeader(Export& ex) {
+  for (std::size_t n = 0; n < ex.columns.size(); ++n) {
+    if (n > 0) ex.row += ',';
+    ex.cell.clear();
+    AppendText(ex.utf8, ex.fields[ex.columns[n].field].name, ex.cell);
+    AppendCsvField(ex.cell, ex.row);
+  }
+  ex.row += "\r\n";
+}
+
+bool Selected(Export& ex, double recno) {
+  if (!ex.deleted && ex.record[0] == kDeletedFlag) return false;
+  if (ex.where_code.empty()) return true;
+  const std::int16_t status = engine::EvaluateCode(ex.where_code, recno, ex.record, ex.result);
+  return status == 0 && ex.result.size() == 1 && ex.result[0] == 'T';
+}
+
+bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view stored, double recno) {
+  if (NoMemo(stored)) return true;
+  std::int16_t status = 0;
+  engine::ReadMemo(ex.memo, status, std::string(stored), ex.memo_text);
+  if (status != 0) {
+    ex.problem = "The memo " + field.name + " of record " + std::to_string(static_cast<long long>(recno)) +
+                 " cannot be read: " + EngineMessage(status) + ".";
+    return false;
+  }
+  AppendMemoCell(ex.utf8, ex.memo_text, ex.cell);
+  return true;
+}
+
+// Adds the record in ex.record to the rows when it is selected; false
+// when the export cannot go on.
+bool ExportRecord(Export& ex, double recno) {
+  if (ex.record.empty() || !Selected(ex, recno)) return true;
+  const std::string_view record = ex.record;
+  for (std::size_t n = 0; n < ex.columns.size(); ++n) {
+    const Column& column = ex.columns[n];
+    const engine::FieldDesc& field = ex.fields[column.field];
+    const std::string_view stored = record.substr(field.offset, field.width);
+    if (n > 0) ex.row += ',';
+    ex.cell.clear();
+    if (column.kind == CellKind::kMemo) {
+      if (!AppendMemo(ex, field, stored, recno)) return false;
+    } else {
+      AppendCell(column.kind, ex.utf8, stored, ex.cell);
+    }
+    AppendCsvField(ex.cell, ex.row);
+  }
+  ex.row += "\r\n";
+  ex.exported += 1;
+  return ex.row.size() < kPieceSize || Flush(ex);
+}
+
+std::string RecordProblem(const Export& ex, double recno, std::int16_t status) {
+  return ex.data_name + ": record " + std::to_string(static_cast<long long>(recno)) +
+         " cannot be read: " + EngineMessage(status) + ".";
+}
+
+bool ExportInRecordOrder(Export& ex) {
+  std::int16_t status = 0;
+  double last = 0;
+  engine::ReadRecordRun(ex.data, status, 1, ex.record, [&ex, &last](double recno) {
+    last = recno;
+    return ExportRecord(ex, recno);
+  });
+  if (!ex.problem.empty()) return false;
+  if (status == kPastTheEnd) return true;
+  ex.problem = RecordProblem(ex, last + 1, status);
+  return false;
+}
+
+bool ExportInIndexOrder(Export& ex) {
+  std::string key;
+  double recno = 0;
+  std::int16_t status = 0;
+  for (engine::SeekIndex(ex.index, status, key, recno, kSeekFirst); status == 0;
+       engine::SeekIndex(ex.index, status, key, recno, kSeekNext)) {
+    engine::ReadRecord(ex.data, status, recno, ex.record);
+    if (status != 0) {
+      ex.problem = RecordProblem(ex, recno, status);
+      return false;
+    }
+    if (!ExportRecord(ex, recno)) return false;
+  }
+  if (status == kEndOfIndex) return true;
+  ex.problem = ex.index_name + ": " + EngineMessage(status);
+  return false;
+}
+
+bool Run(const ExportRequest& request, Export& ex) {
+  if (!OpenDataFile(request, ex) || !ChooseColumns(request, ex) || !CompileWhere(request, ex) ||
+      !OpenMemoFile(request, ex) || !OpenIndexFile(request, ex)) {
+    return false;
+  }
+  ChooseCodePage(ex);
+  WriteHeader(ex);
+  const bool walked = ex.index != 0 ? ExportInIndexOrder(ex) : ExportInRecordOrder(ex);
+  return walked && Flush(ex);
+}
+
+}  // namespace
+
+bool ReadExportArguments(const std::vector<std::string>& args, ExportRequest& request, std::string& problem) {
+  ExportRequest read;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      read.help = true;
+    } else if (arg == "--version") {
+      read.version = true;
+    } else if (arg == "--deleted") {
+      read.deleted = true;
+    } else if (arg == "--index" || arg == "--where" || arg == "--fields" || arg == "--output") {
+      if (i + 1 == args.size() || args[i + 1].find_first_not_of(' ') == std::string::npos) {
+        problem = arg + (arg == "--where" ? " needs an expression." : arg == "--fields" ? " needs field names."
+                                                                                        : " needs a file name.");
+        return false;
+      }
+      const std::string& value = args[++i];
+      if (arg == "--index") read.index = value;
+      if (arg == "--where") read.where = value;
+      if (arg == "--output") read.output = value;
+      if (arg == "--fields") read.fields = SplitFieldList(value);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      problem = "Unknown option " + arg + ".";
+      return false;
+    } else if (!read.name.empty()) {
+      problem = "One database at a time: " + arg + " is one too many.";
+      return false;
+    } else {
+      read.name = arg;
+    }
+  }
+  if (std::find(read.fields.begin(), read.fields.end(), "") != read.fields.end()) {
+    problem = "--fields takes field names separated by commas.";
+    return false;
+  }
+  if (read.name.empty() && !read.help && !read.version) {
+    problem = "Which database? Name its data file.";
+    return false;
+  }
+  request = read;
+  return true;
+}
+
+std::string ExportUsageText(std::string_view program) {
+  // The text is written for the program's name in the build, export; the
+  // second line is indented to match.
+  constexpr std::string_view kBuildName = "export";
+  std::string text = kUsage;
+  text.replace(text.find(kBuildName), kBuildName.size(), program);
+  const std::size_t indent = text.find('\n') + 1;
+  text.replace(indent, text.find_first_not_of(' ', indent) - indent, program.size() + 8, ' ');
+  return text;
+}
+
+std::string ExportVersionText(std::string_view program) {
+  return std::string(program) + " (" + shell::kVersionText + ")\n";
+}
+
+std::vector<std::string> DatabaseFiles(const ExportRequest& request) {
+  std::vector<std::string> files = {FileName(request.name, ".DBF"), FileName(BaseName(request.name), ".DBT")};
+  if (!request.index.empty()) files.push_back(FileName(request.index, ".NDX"));
+  return files;
+}
+
+int ExportRecords(const ExportRequest& request, const CsvSink& sink, double& exported, std::string& problem) {
+  Export ex;
+  ex.sink = &sink;
+  ex.data_name = FileName(request.name, ".DBF");
+  if (!request.index.empty()) ex.index_name = FileName(request.index, ".NDX");
+  ex.deleted = request.deleted;
+  const bool done = Run(request, ex);
+  CloseFiles(ex);
+  exported = ex.exported;
+  if (!done) problem = ex.problem;
+  return done ? 0 : 1;
+}
+
+}  // namespace tools
