@@ -66,10 +66,11 @@ struct Export {
   std::string problem;
 };
 
+// A status as ravel's error line gives it: the code, then its message.
 std::string EngineMessage(std::int16_t status) {
   std::string text;
   engine::ErrorText(status, text);
-  return text + " (" + std::to_string(status) + ")";
+  return std::to_string(status) + " " + text;
 }
 
 std::string Upper(std::string text) {
@@ -100,11 +101,11 @@ bool OpenDataFile(const ExportRequest& request, Export& ex) {
   std::int16_t status = 0, type = 0;
   engine::OpenData(ex.data, status, request.name, type, kCaching);
   if (status != 0) {
-    ex.problem = ex.data_name + ": " + engine::DataOpenProblem(request.name, status);
+    ex.problem = ex.data_name + ": " + engine::DataOpenProblem(request.name, status) + ".";
     return false;
   }
   status = engine::DataFields(ex.data, ex.fields);
-  if (status != 0) ex.problem = ex.data_name + ": " + EngineMessage(status);
+  if (status != 0) ex.problem = ex.data_name + ": " + EngineMessage(status) + ".";
   return status == 0;
 }
 
@@ -143,8 +144,8 @@ bool CompileWhere(const ExportRequest& request, Export& ex) {
   std::size_t failed_at = 0;
   const std::int16_t status = engine::CompileWithFields(ex.fields, request.where, ex.where_code, type, failed_at);
   if (status != 0) {
-    ex.problem = "The expression " + request.where + " does not compile: " + EngineMessage(status) +
-                 " at position " + std::to_string(failed_at + 1) + ".";
+    ex.problem = "The expression " + request.where + " does not compile at position " +
+                 std::to_string(failed_at + 1) + ": " + EngineMessage(status) + ".";
     return false;
   }
   if (type != "L") {
@@ -161,7 +162,7 @@ bool OpenMemoFile(const ExportRequest& request, Export& ex) {
   const std::string name = BaseName(request.name) + ".DBT";
   std::int16_t status = 0;
   engine::OpenMemo(ex.memo, status, name, kCaching);
-  if (status != 0) ex.problem = FileName(name, ".DBT") + ": " + EngineMessage(status);
+  if (status != 0) ex.problem = FileName(name, ".DBT") + ": " + EngineMessage(status) + ".";
   return status == 0;
 }
 
@@ -174,7 +175,7 @@ bool OpenIndexFile(const ExportRequest& request, Export& ex) {
   std::string key;
   engine::OpenIndex(ex.index, status, request.index, layout, unique, key, key_length, key_type, kCaching);
   if (status != 0) {
-    ex.problem = name + ": " + EngineMessage(status);
+    ex.problem = name + ": " + EngineMessage(status) + ".";
     return false;
   }
   std::string code, type;
@@ -286,7 +287,7 @@ bool ExportInIndexOrder(Export& ex) {
     if (!ExportRecord(ex, recno)) return false;
   }
   if (status == kEndOfIndex) return true;
-  ex.problem = ex.index_name + ": " + EngineMessage(status);
+  ex.problem = ex.index_name + ": " + EngineMessage(status) + ".";
   return false;
 }
 
