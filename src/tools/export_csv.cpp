@@ -61,7 +61,7 @@ struct Export {
   Utf8Page utf8;
   std::string where_code;  // empty: every record
   bool deleted = false;
-  std::string record, row, cell, memo_text, result;
+  std::string record, row, memo_text, result;
   double exported = 0;
   std::string problem;
 };
@@ -205,9 +205,8 @@ bool Flush(Export& ex) {
 void WriteHeader(Export& ex) {
   for (std::size_t n = 0; n < ex.columns.size(); ++n) {
     if (n > 0) ex.row += ',';
-    ex.cell.clear();
-    AppendText(ex.utf8, ex.fields[ex.columns[n].field].name, ex.cell);
-    AppendCsvField(ex.cell, ex.row);
+    const std::size_t start = ex.row.size();
+    if (AppendText(ex.utf8, ex.fields[ex.columns[n].field].name, ex.row)) QuoteCsvField(ex.row, start);
   }
   ex.row += "\r\n";
 }
@@ -219,7 +218,8 @@ bool Selected(Export& ex, double recno) {
   return status == 0 && ex.result.size() == 1 && ex.result[0] == 'T';
 }
 
-bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view stored, double recno) {
+// Appends the memo's text; `quotes` tells whether it needs them.
+bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view stored, double recno, bool& quotes) {
   if (NoMemo(stored)) return true;
   std::int16_t status = 0;
   engine::ReadMemo(ex.memo, status, std::string(stored), ex.memo_text);
@@ -228,7 +228,7 @@ bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view sto
                  " cannot be read: " + EngineMessage(status) + ".";
     return false;
   }
-  AppendMemoCell(ex.utf8, ex.memo_text, ex.cell);
+  quotes = AppendMemoCell(ex.utf8, ex.memo_text, ex.row);
   return true;
 }
 
@@ -242,13 +242,14 @@ bool ExportRecord(Export& ex, double recno) {
     const engine::FieldDesc& field = ex.fields[column.field];
     const std::string_view stored = record.substr(field.offset, field.width);
     if (n > 0) ex.row += ',';
-    ex.cell.clear();
-    if (column.kind == CellKind::kMemo) {
-      if (!AppendMemo(ex, field, stored, recno)) return false;
-    } else {
-      AppendCell(column.kind, ex.utf8, stored, ex.cell);
+    const std::size_t start = ex.row.size();
+    bool quotes = false;
+    if (column.kind != CellKind::kMemo) {
+      quotes = AppendCell(column.kind, ex.utf8, stored, ex.row);
+    } else if (!AppendMemo(ex, field, stored, recno, quotes)) {
+      return false;
     }
-    AppendCsvField(ex.cell, ex.row);
+    if (quotes) QuoteCsvField(ex.row, start);
   }
   ex.row += "\r\n";
   ex.exported += 1;

@@ -1,6 +1,8 @@
 // The cells of a CSV export; see export_values.h.
 #include "tools/export_values.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace tools {
@@ -10,6 +12,13 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char kSoftReturn = static_cast<char>(0x8D);
 constexpr std::string_view kLineBreak = "\r\n";
+
+// The bytes that make a CSV field go between quotes.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {',', '"', '\r', '\n'}) table[static_cast<std::uint8_t>(c)] = true;
+  return table;
+}();
 
 bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 
@@ -33,13 +42,14 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-void AppendDate(const Utf8Page& utf8, std::string_view stored, std::string& out) {
+bool AppendDate(const Utf8Page& utf8, std::string_view stored, std::string& out) {
   const std::string_view date = WithoutPadding(stored);
   if (date.size() != 8 || !AllDigits(date)) {
-    AppendText(utf8, date, out);  // not a date: kept as stored, for the reader to see
-    return;
+    return AppendText(utf8, date, out);  // not a date: kept as stored, for the reader to see
   }
-  out.append(date.substr(0, 4)).append(1, '-').append(date.substr(4, 2)).append(1, '-').append(date.substr(6, 2));
+  const char text[10] = {date[0], date[1], date[2], date[3], '-', date[4], date[5], '-', date[6], date[7]};
+  out.append(text, sizeof text);
+  return false;
 }
 
 void AppendLogical(std::string_view stored, std::string& out) {
@@ -50,6 +60,21 @@ void AppendLogical(std::string_view stored, std::string& out) {
     case 'F': case 'f': case 'N': case 'n': out += 'F'; break;
     default: break;  // "?": not known
   }
+}
+
+// Whether none of the 8 bytes at `p` is above 0x7F or one that needs
+// quotes: such a run is copied as it is. (A byte of x is zero exactly where
+// the word and the pattern agree.)
+bool PlainWord(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  std::uint64_t found = word & kHighs;
+  for (const std::uint8_t special : {',', '"', '\r', '\n'}) {
+    const std::uint64_t x = word ^ (kOnes * special);
+    found |= (x - kOnes) & ~x & kHighs;
+  }
+  return found == 0;
 }
 
 }  // namespace
@@ -76,27 +101,39 @@ Utf8Page Utf8PageOf(const platform::CodePage& page) {
   return utf8;
 }
 
-void AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out) {
+bool AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out) {
+  bool quotes = false;
   std::size_t plain = 0;  // bytes below 0x80 are ASCII in every page, and are copied in runs
-  for (std::size_t at = 0; at < stored.size(); ++at) {
+  std::size_t at = 0;
+  while (at < stored.size()) {
+    if (at + 8 <= stored.size() && PlainWord(stored.data() + at)) {
+      at += 8;
+      continue;
+    }
     const auto byte = static_cast<std::uint8_t>(stored[at]);
-    if (byte < 0x80) continue;
+    if (byte < 0x80) {
+      quotes = quotes || kNeedsQuotes[byte];
+      ++at;
+      continue;
+    }
     out.append(stored.substr(plain, at - plain));
     const Utf8Page::Character& ch = utf8.characters[byte];
     out.append(ch.bytes, ch.length);
-    plain = at + 1;
+    plain = ++at;
   }
   out.append(stored.substr(plain));
+  return quotes;
 }
 
-void AppendCell(CellKind kind, const Utf8Page& utf8, std::string_view stored, std::string& out) {
+bool AppendCell(CellKind kind, const Utf8Page& utf8, std::string_view stored, std::string& out) {
   switch (kind) {
-    case CellKind::kNumber: AppendText(utf8, WithoutPadding(stored), out); break;
-    case CellKind::kDate: AppendDate(utf8, stored, out); break;
-    case CellKind::kLogical: AppendLogical(stored, out); break;
+    case CellKind::kNumber: return AppendText(utf8, WithoutPadding(stored), out);
+    case CellKind::kDate: return AppendDate(utf8, stored, out);
+    case CellKind::kLogical: AppendLogical(stored, out); return false;
     case CellKind::kText:
-    case CellKind::kMemo: AppendText(utf8, WithoutTrailingPadding(stored), out); break;
+    case CellKind::kMemo: break;
   }
+  return AppendText(utf8, WithoutTrailingPadding(stored), out);
 }
 
 bool NoMemo(std::string_view stored) {
@@ -106,27 +143,27 @@ bool NoMemo(std::string_view stored) {
   return true;
 }
 
-void AppendMemoCell(const Utf8Page& utf8, std::string_view memo, std::string& out) {
+bool AppendMemoCell(const Utf8Page& utf8, std::string_view memo, std::string& out) {
+  bool quotes = false;
   for (std::size_t at = memo.find(kSoftReturn); at != std::string_view::npos; at = memo.find(kSoftReturn)) {
     const bool soft_break = at + 1 < memo.size() && memo[at + 1] == '\n';
-    AppendText(utf8, memo.substr(0, soft_break ? at : at + 1), out);
+    quotes = AppendText(utf8, memo.substr(0, soft_break ? at : at + 1), out) || quotes;
     if (soft_break) out.append(kLineBreak);
+    quotes = quotes || soft_break;
     memo.remove_prefix(soft_break ? at + 2 : at + 1);
   }
-  AppendText(utf8, memo, out);
+  return AppendText(utf8, memo, out) || quotes;
 }
 
-void AppendCsvField(std::string_view cell, std::string& row) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-    row.append(cell);
-    return;
+void QuoteCsvField(std::string& row, std::size_t start) {
+  const std::string cell = row.substr(start);
+  row.resize(start);
+  row += '"';
+  for (const char c : cell) {
+    if (c == '"') row += '"';
+    row += c;
   }
   row += '"';
-  for (std::size_t quote = cell.find('"'); quote != std::string_view::npos; quote = cell.find('"')) {
-    row.append(cell.substr(0, quote + 1)).append(1, '"');
-    cell.remove_prefix(quote + 1);
-  }
-  row.append(cell).append(1, '"');
 }
 
 }  // namespace tools

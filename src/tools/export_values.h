@@ -39,12 +39,16 @@ struct Utf8Page {
 
 Utf8Page Utf8PageOf(const platform::CodePage& page);
 
+// Each of the Append functions below appends a cell's text and returns
+// whether that text must go between quotes in a CSV field (it holds a
+// comma, a quote, a CR or an LF; see QuoteCsvField).
+
 // Appends `stored` (text in the page of `utf8`) as UTF-8.
-void AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out);
+bool AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out);
 
 // Appends the cell of a field's stored bytes: kind kText, kNumber, kDate
 // or kLogical (a memo's cell is its text, AppendMemoCell).
-void AppendCell(CellKind kind, const Utf8Page& utf8, std::string_view stored, std::string& out);
+bool AppendCell(CellKind kind, const Utf8Page& utf8, std::string_view stored, std::string& out);
 
 // Whether a memo field's stored bytes point at no memo (blank, or block 0).
 bool NoMemo(std::string_view stored);
@@ -52,11 +56,11 @@ bool NoMemo(std::string_view stored);
 // Appends a memo's text as read from the memo file: its soft line breaks
 // (141, 10), where the memo's editor wrapped a line, become line breaks
 // (13, 10) as memo display shows them; the rest is converted as text.
-void AppendMemoCell(const Utf8Page& utf8, std::string_view memo, std::string& out);
+bool AppendMemoCell(const Utf8Page& utf8, std::string_view memo, std::string& out);
 
-// Appends `cell` to `row` as a CSV field: as it is, or between double
-// quotes with its quotes doubled when it holds a comma, a quote, a CR or
-// an LF.
-void AppendCsvField(std::string_view cell, std::string& row);
+// Puts the text of `row` from `start` on (one cell, just appended) between
+// double quotes, its quotes doubled: the CSV field of a cell that holds a
+// comma, a quote, a CR or an LF.
+void QuoteCsvField(std::string& row, std::size_t start);
 
 }  // namespace tools

@@ -80,7 +80,7 @@ TEST(ExportCsvFieldTest, QuotedOnlyWhenItMustBe) {
   };
   for (const Case& c : cases) {
     std::string row = "x,";
-    AppendCsvField(c.cell, row);
+    if (AppendText(PageOf(437), c.cell, row)) QuoteCsvField(row, 2);
     EXPECT_EQ(row, "x," + c.field) << c.cell;
   }
 }
