@@ -1,10 +1,11 @@
 """cmake --install of the build: the programs go into bin (create as
-ravel-create), the sample into share/ravel/sample, the manuals into
+ravel-create, export as ravel-export), the sample into share/ravel/sample, the manuals into
 share/doc/ravel and the manual pages into share/man/man1, where man finds
 them and renders them; the installed ravel-create makes a database that the
 installed ravel opens, in a copy of the installed sample folder as well as
 on its own, and its usage text and ravel's advice after a missing index name it
-ravel-create."""
+ravel-create; the installed ravel-export writes the installed sample as CSV
+and names itself in its usage and version lines."""
 
 import os
 import re
@@ -38,6 +39,9 @@ PAGES = {
     "ravel-create.1": ["ravel-create - make a new, empty database",
                        "ravel-create [name [field...]] [--key expression]", "DBFILES", "NAME.NDX",
                        "EXIT STATUS", "ravel(1)"],
+    "ravel-export.1": ["ravel-export - write the records of a ravel database as CSV",
+                       "ravel-export name [--index index] [--where expression]", "RAVEL_CODEPAGE",
+                       "NAME.DBT", "EXIT STATUS", "ravel-create(1)"],
 }
 
 
@@ -68,6 +72,18 @@ def check_usage_names(program):
     assert done.returncode == 2 and "\nUsage: ravel-create [NAME" in done.stderr, done
 
 
+def check_export(program, folder):
+    """The installed ravel-export writes the sample's customers and names
+    itself as installed."""
+    done = subprocess.run([program, "customer", "--fields", "last"], cwd=folder, capture_output=True,
+                          timeout=30)
+    assert done.returncode == 0 and done.stdout.startswith(b"LAST\r\nSmith\r\n"), done
+    done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=10)
+    assert done.returncode == 0 and done.stdout.startswith("Usage: ravel-export NAME"), done
+    done = subprocess.run([program, "--version"], capture_output=True, text=True, timeout=10)
+    assert done.returncode == 0 and done.stdout == "ravel-export (RAVEL Ver 1.5)\n", done
+
+
 def check_index_advice(program, folder):
     """The line under a missing index's error names ravel-create, the
     installed name of the program that builds it: by its name when PATH
@@ -86,7 +102,7 @@ def main():
                               capture_output=True, timeout=120)
         assert done.returncode == 0, done
         bin_dir = os.path.join(prefix, "bin")
-        assert sorted(os.listdir(bin_dir)) == ["ravel", "ravel-create"], os.listdir(bin_dir)
+        assert sorted(os.listdir(bin_dir)) == ["ravel", "ravel-create", "ravel-export"], os.listdir(bin_dir)
         sample = os.path.join(prefix, "share", "ravel", "sample")
         assert sorted(os.listdir(sample)) == SAMPLE, os.listdir(sample)
         docs = os.path.join(prefix, "share", "doc", "ravel")
@@ -108,6 +124,9 @@ def main():
 
         check_usage_names(os.path.join(bin_dir, "ravel-create"))
         print("ok ravel-create's usage names ravel-create")
+
+        check_export(os.path.join(bin_dir, "ravel-export"), work)
+        print("ok installed ravel-export writes the sample as CSV")
 
         os.remove(os.path.join(work, "NOTES.NDX"))
         check_index_advice(os.path.join(bin_dir, "ravel"), work)
