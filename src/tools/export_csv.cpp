@@ -10,7 +10,6 @@
 #include "engine/fields.h"
 #include "engine/language_driver.h"
 #include "engine/record_run.h"
-#include "shell/help_about.h"
 #include "shell/text_page.h"
 #include "tools/export_values.h"
 #include "tools/new_database.h"
@@ -22,6 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: export NAME [--index INDEX] [--where EXPRESSION] [--fields A,B,...]\n"
     "              [--output FILE] [--deleted]\n"
+    "       export --help | --version\n"
     "Writes the records of the database NAME.DBF as CSV in UTF-8, with a header\n"
     "row of field names, to standard output or to FILE. The data file, its memo\n"
     "file and the index are only read.\n"
@@ -353,14 +353,12 @@ std::string ExportUsageText(std::string_view program) {
   // second line is indented to match.
   constexpr std::string_view kBuildName = "export";
   std::string text = kUsage;
-  text.replace(text.find(kBuildName), kBuildName.size(), program);
+  for (auto at = text.find(kBuildName); at != std::string::npos; at = text.find(kBuildName, at + program.size())) {
+    text.replace(at, kBuildName.size(), program);
+  }
   const std::size_t indent = text.find('\n') + 1;
   text.replace(indent, text.find_first_not_of(' ', indent) - indent, program.size() + 8, ' ');
   return text;
-}
-
-std::string ExportVersionText(std::string_view program) {
-  return std::string(program) + " (" + shell::kVersionText + ")\n";
 }
 
 std::vector<std::string> DatabaseFiles(const ExportRequest& request) {

@@ -40,9 +40,6 @@ bool ReadExportArguments(const std::vector<std::string>& args, ExportRequest& re
 // installed).
 std::string ExportUsageText(std::string_view program);
 
-// The line --version prints: the program's name and ravel's version.
-std::string ExportVersionText(std::string_view program);
-
 // The files of the database `request` names (data file, memo file, index),
 // which the output must never replace.
 std::vector<std::string> DatabaseFiles(const ExportRequest& request);

@@ -255,8 +255,9 @@ TEST(ExportArgumentsTest, WrongCommandLines) {
 TEST(ExportUsageTest, NamesTheProgramItWasStartedBy) {
   const std::string text = ExportUsageText("ravel-export");
   EXPECT_EQ(text.rfind("Usage: ravel-export NAME [--index INDEX]", 0), 0u) << text;
-  EXPECT_NE(text.find("\n                    [--output FILE] [--deleted]\n"), std::string::npos) << text;
-  EXPECT_EQ(ExportVersionText("ravel-export"), "ravel-export (RAVEL Ver 1.5)\n");
+  EXPECT_NE(text.find("\n                    [--output FILE] [--deleted]\n       ravel-export --help"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

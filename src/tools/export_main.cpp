@@ -1,22 +1,16 @@
 // The program `export`: writes a database's records as CSV.
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "engine/fileio.h"
+#include "platform/program_info.h"
 #include "tools/export_csv.h"
 #include "tools/export_files.h"
 
 namespace {
-
-// The name the program was started by, for its usage text.
-std::string ProgramName(int argc, char** argv) {
-  const std::string name = argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "";
-  return name.empty() ? "export" : name;
-}
 
 int Export(const tools::ExportRequest& request) {
   tools::CsvOutput output;
@@ -44,7 +38,7 @@ int Export(const tools::ExportRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = ProgramName(argc, argv);
+  const std::string program = platform::ProgramName(argc, argv, "export");
   // A program started with no argv[0] at all has no arguments either.
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   tools::ExportRequest request;
@@ -54,7 +48,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (request.help || request.version) {
-    std::cout << (request.help ? tools::ExportUsageText(program) : tools::ExportVersionText(program));
+    std::cout << (request.help ? tools::ExportUsageText(program) : platform::VersionLine(program));
     return 0;
   }
   // The database is only read: no byte of it can be written, and no lock

@@ -210,7 +210,7 @@ def check_help_and_version(folder):
     done = export(folder, "--help")
     assert done.returncode == 0 and done.stdout.startswith(b"Usage: export NAME [--index INDEX]"), done
     done = export(folder, "--version")
-    assert done.returncode == 0 and done.stdout == b"export (RAVEL Ver 1.5)\n", done
+    assert done.returncode == 0 and done.stdout == b"export 1.5\n", done
     print("ok --help and --version")
 
 

@@ -1,4 +1,4 @@
-"""--help and --version of ravel, create and install, each run in a
+"""--help and --version of ravel, create, install and export, each run in a
 pseudo-terminal: the usage or the name and version on standard output, exit
 code 0, and the terminal's screen never switched, cleared or drawn on. The
 version is the one ravel's About box shows."""
@@ -12,7 +12,7 @@ import term
 from test_editor import choose
 from test_shell import make_database
 
-PROGRAMS = ["ravel", "create", "install"]
+PROGRAMS = ["ravel", "create", "install", "export"]
 
 
 def run(folder, name, option):

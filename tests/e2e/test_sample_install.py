@@ -81,7 +81,7 @@ def check_export(program, folder):
     done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=10)
     assert done.returncode == 0 and done.stdout.startswith("Usage: ravel-export NAME"), done
     done = subprocess.run([program, "--version"], capture_output=True, text=True, timeout=10)
-    assert done.returncode == 0 and done.stdout == "ravel-export (RAVEL Ver 1.5)\n", done
+    assert done.returncode == 0 and done.stdout == "ravel-export 1.5\n", done
 
 
 def check_index_advice(program, folder):
