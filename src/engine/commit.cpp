@@ -4,6 +4,7 @@
 #include "engine/data.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
+#include "engine/memo_write.h"
 #include "engine/pool.h"
 #include "engine/status.h"
 
@@ -32,7 +33,8 @@ std::int16_t Commit(std::int16_t data, std::int16_t index) {
   const bool begun = data != 0 && DataFactsOf(data, facts) == kOk && facts.change->begun;
   // A file not written since it was opened has no header to bring up to date.
   const bool written = begun && pool::SlotAt(data).changed;
-  std::int16_t code = written ? WriteDataChanges(data) : kOk;
+  std::int16_t code = SyncWrittenMemos();
+  if (code == kOk && written) code = WriteDataChanges(data);
   bool indexWritten = false;
   if (code == kOk && index != 0) code = WriteIndexChanges(index, indexWritten);
   if (code == kOk && written) code = Files().Sync(facts.fd);

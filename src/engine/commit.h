@@ -17,8 +17,8 @@
 // dBASE II headers have no room for the mark; their changes are committed
 // all the same.
 //
-// The engine has no operation that writes a memo file, so a command never
-// has memo blocks to commit.
+// Memo texts a command appends (memo_write.h) are on the memo file before
+// the record that names them is written; the commit syncs them first.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,8 @@ namespace engine {
 // nothing never calls this, and so never touches the disk.
 void BeginChange(const std::int16_t& data, std::int16_t& status);
 
-// At the end of a changing command: writes the data file's changed records,
+// At the end of a changing command: syncs the memo files written in the
+// change; writes the data file's changed records,
 // then its header (record count, date) and the end byte after the last
 // record; the index's changed nodes, then its header (root, next free
 // block); then syncs both files, and clears the change mark. Either handle

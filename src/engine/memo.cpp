@@ -9,7 +9,7 @@
 //
 // A record's memo field holds the number of its memo's first block as text.
 // Owns the per-slot state of open memo files (the table below). Memo texts
-// are read through the block cache; the engine never writes memo texts.
+// are read through the block cache; memo_write.cpp appends new ones.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/interface.h"
+#include "engine/memo_file.h"
 #include "engine/number_text.h"
 #include "engine/pool.h"
 #include "engine/status.h"
@@ -68,6 +69,13 @@ std::int64_t MemoBlock(const std::string& text) {
 
 }  // namespace
 
+void NoteMemoGrown(std::int16_t memo, std::uint64_t size) {
+  MemoFile& file = g_memo.slots[static_cast<std::size_t>(memo)];
+  file.size = std::max(file.size, size);
+  const std::uint64_t blocks = (file.size + kBlockSize - 1) / kBlockSize;
+  file.nextFree = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 0xFFFFFFFFu));
+}
+
 void OpenMemo(std::int16_t& memo, std::int16_t& status, const std::string& name, const std::int16_t& mode) {
   status = Guarded([&]() -> std::int16_t {
     std::int16_t code = pool::EnsurePool();
@@ -90,8 +98,7 @@ void OpenMemo(std::int16_t& memo, std::int16_t& status, const std::string& name,
       memo = 0;
       return code;
     }
-    const std::uint64_t blocks = (file.size + kBlockSize - 1) / kBlockSize;
-    file.nextFree = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 0xFFFFFFFFu));
+    NoteMemoGrown(slot, file.size);
     s.caching = (mode & 4) != 0;
     return kOk;
   });
