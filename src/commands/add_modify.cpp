@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "records/field_editor.h"
 #include "records/field_table.h"
+#include "records/memo_edit.h"
 #include "selection/browse.h"
 #include "selection/candidates.h"
 #include "shell/changes.h"
@@ -42,6 +43,8 @@ using platform::key_codes::kF1;
 using platform::key_codes::kF2;
 using platform::key_codes::kF3;
 using platform::key_codes::kF4;
+using platform::key_codes::kF5;
+using platform::key_codes::kCtrlPgDn;
 using platform::key_codes::kUp;
 using platform::key_codes::kPgUp;
 using platform::key_codes::kDown;
@@ -69,11 +72,13 @@ void ClearValues() {
     Entry(field).value.clear();
     Entry(field).stored.clear();
   }
+  DropKeptMemos();
 }
 
 // Add's fresh start: every entry emptied, then name, type, width and
 // decimals read again; the column widths and the column order stay.
 bool PrepareBlankRecord() {
+  DropKeptMemos();
   for (FieldEntry& entry : field_table.entries) {
     entry.value.clear();
     entry.stored.clear();
@@ -188,6 +193,16 @@ std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
   written.keyed = true;
   written.key = key;
   return Commit();
+}
+
+// The memo texts edited on the form, then the record that names them.
+std::int16_t WriteMemosAndRecord(std::string& buffer, const std::string& key) {
+  if (const std::int16_t failed = WriteKeptMemos(buffer)) {
+    // The change begun for the memos ends here, so that no mark is left.
+    if (!add_modify.written.changed) shell::CommitChange();
+    return failed;
+  }
+  return WriteAndIndex(buffer, key);
 }
 
 // After Esc on a form whose save failed part-way: the appended record is
@@ -306,9 +321,22 @@ void CopyLastRecord() {
 // text again, as the form does everywhere else.
 void LeaveLine(const FormLine& line) {
   DeactivateFormLine(line);
-  if (line.type != "M" || shell::state.memo_handle == 0) return;
+  std::string kept;
+  if (line.type != "M" || (shell::state.memo_handle == 0 && !KeptMemoText(line.field, kept))) return;
   console::ClearWindow(line.row, kFormValueColumn, line.row, kScreenWidth);
   DrawFieldLine(line.field, line.row - kFirstFormRow + 1);
+}
+
+// F5 and Ctrl+PgDn: a memo line's text in the editor; on other lines they
+// only beep.
+void EditMemoLine(const FormLine& line) {
+  if (line.type != "M") {
+    console::Beep();
+    return;
+  }
+  DeactivateFormLine(line);
+  EditMemo(line.field);
+  LeaveLine(line);
 }
 
 enum class FormEnd { kSave, kEscape };
@@ -330,6 +358,11 @@ FormEnd EditLoop() {
       case kF3:
         Entry(line.field).value.clear();
         Entry(line.field).stored.clear();
+        DropKeptMemo(line.field);
+        break;
+      case kF5:
+      case kCtrlPgDn:
+        EditMemoLine(line);
         break;
       case kF4:
         ClearValues();
@@ -394,6 +427,7 @@ void RunRecordForm(EditMode mode) {
   }
   console::RestoreScreen(snapshot);
   editor.changed = false;
+  DropKeptMemos();
   HideCursor();
   if (!saved && add_modify.written.changed) {
     const bool taken_back = mode == EditMode::kAdd ? TakeBackAppend() : TakeBackRewrite();
@@ -410,7 +444,7 @@ void ResetAddModify() { add_modify = AddModifyState{}; }
 std::int16_t SaveNew() {
   std::string buffer(RecordLength(), ' ');
   if (!PutValues(buffer)) return shell::state.status;
-  if (IsBlank(buffer)) {
+  if (IsBlank(buffer) && !AnyKeptText()) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
@@ -421,7 +455,7 @@ std::int16_t SaveNew() {
     if (!ComputeKey(buffer, recno, key)) return shell::state.status;
     if (const std::int16_t refused = RefuseDuplicate(key, written.recno)) return refused;
   }
-  if (const std::int16_t failed = WriteAndIndex(buffer, key)) return failed;
+  if (const std::int16_t failed = WriteMemosAndRecord(buffer, key)) return failed;
   shell::state.record_count = std::max(shell::state.record_count, add_modify.written.recno);
   add_modify.written = WrittenRecord{};
   add_modify.last_added = buffer;
@@ -436,7 +470,7 @@ std::int16_t SaveModified() {
   // record buffer keeps the row's record.
   std::string buffer = record.buffer;
   if (!PutValues(buffer)) return shell::state.status;
-  if (IsBlank(buffer)) {
+  if (IsBlank(buffer) && !AnyKeptText()) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
@@ -448,7 +482,7 @@ std::int16_t SaveModified() {
       if (const std::int16_t refused = RefuseDuplicate(key, row.recno)) return refused;
     }
   }
-  if (const std::int16_t failed = WriteAndIndex(buffer, key)) return failed;
+  if (const std::int16_t failed = WriteMemosAndRecord(buffer, key)) return failed;
   if (KeyKept()) row.key = key;
   row.text = buffer;
   record.buffer = buffer;

@@ -12,6 +12,7 @@
 #include "records/field_editor.h"
 #include "records/field_table.h"
 #include "records/memo_display.h"
+#include "records/memo_edit.h"
 #include "selection/browse.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -72,12 +73,21 @@ std::string GroupedCount(double value, int width) {
   return digits.size() >= w ? digits : std::string(w - digits.size(), ' ') + digits;
 }
 
+bool HasMemoField() {
+  for (int field = 1; field <= std::clamp<int>(shell::state.field_count, 0, kMaxFields); ++field) {
+    if (Entry(field).type == "M") return true;
+  }
+  return false;
+}
+
 void DrawEditHeader() {
   console::DrawWindow(2, 2, 79, 3, "", 1, 0, 15, 1, 0);
   console::PutText("F2) COPY Last Record", 3, 3);
   console::PutTextAttr("F1) SAVE Record", 0, 2, 3, kHigh);
   console::PutTextAttr("F3) CLEAR Field", 0, 2, 60, kHigh);
   console::PutTextAttr("F4) CLEAR All Fields", 0, 3, 60, kHigh);
+  // The memo key is named only where a memo field can use it.
+  if (HasMemoField()) console::PutTextAttr("F5 or Ctrl+PgDn) EDIT Memo", 0, 2, 28, kHigh);
 }
 
 void DrawDisplayHeader() {
@@ -137,7 +147,8 @@ void RealignFieldLines() {
 // line: a memo there may use further rows and count them against `rows`.
 void DrawScrolledInLine(int field, int& rows) {
   FieldEntry& entry = Entry(field);
-  if (entry.type != "M" || shell::state.memo_handle == 0) {
+  std::string kept;
+  if (entry.type != "M" || shell::state.memo_handle == 0 || KeptMemoText(field, kept)) {
     DrawFieldLine(field, kFormLines);
     return;
   }
@@ -216,6 +227,11 @@ void DrawFieldLine(int field, int line) {
   const int row = line + 4;
   FieldEntry& entry = Entry(field);
   console::PutTextAttr(entry.name + ":", 0, row, 1, kLow);
+  std::string kept;
+  if (entry.type == "M" && KeptMemoText(field, kept)) {
+    ShowMemoText(kept, line);
+    return;
+  }
   if (entry.type == "M" && shell::state.memo_handle != 0) {
     ShowMemo(entry.value, line);
     return;

@@ -508,4 +508,19 @@ void EditLoop(EditorWindow& w, const std::string& title, TextBuffer& buffer, con
   Leave(e);
 }
 
+void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used) {
+  EditorWindow w;
+  const ExitKeys none;
+  Editor e(w, buffer, none, kModeHelp);
+  e.wrap = std::abs(wrap);
+  e.last_used = last_used;
+  e.first_row = w.top_row + 1;
+  e.last_row = w.bottom_row - 1;
+  e.screen_row = e.first_row;
+  const Snapshot before = Take(e);
+  Rewrap(e);
+  if (e.overflow) Restore(e, before);
+  last_used = e.last_used;
+}
+
 }  // namespace editor

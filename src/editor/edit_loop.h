@@ -64,6 +64,13 @@ void InitEditorWindow(EditorWindow& w);
 void EditLoop(EditorWindow& w, const std::string& title, TextBuffer& buffer, const ExitKeys& exit_keys,
               int mode);
 
+// Cuts the paragraphs of `buffer` (one to a line, ending with the mark, as
+// EditLoop leaves them) into the lines the editor shows them in at word
+// wrap `wrap` (0 = none): a wrapped line without the mark, the paragraph's
+// last line with it. `last_used` is the last line in use, in and out. A
+// text that would not fit in 150 lines once wrapped stays as it was.
+void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used);
+
 // What the editor reaches in other subsystems, set at start-up.
 struct EditorLinks {
   // The field pick list in its editor-pick mode: returns `request` with the

@@ -21,8 +21,8 @@ constexpr int kFormValueColumn = 12;
 
 // Key codes that end editing besides Enter and Esc.
 // The record form: line feed (Ctrl+Enter), F1-F6, F10, Up, PgUp, Down, PgDn,
-// Ctrl+End, Ctrl+Home.
-inline constexpr std::array<int, 14> kFormExitKeys = {10, 59, 60, 61, 62, 63, 64, 68, 72, 73, 80, 81, 117, 119};
+// Ctrl+End, Ctrl+PgDn, Ctrl+Home.
+inline constexpr std::array<int, 15> kFormExitKeys = {10, 59, 60, 61, 62, 63, 64, 68, 72, 73, 80, 81, 117, 118, 119};
 // The selection criteria entry: Esc and F10 (Esc then leaves without
 // restoring the text it had at entry).
 inline constexpr std::array<int, 2> kCriteriaExitKeys = {27, 68};

@@ -54,6 +54,11 @@ void PutLine(const std::string& line, int row) {
   console::PutTextAttr(shell::ShownText(line), 0, row, kFormValueColumn, kHigh);
 }
 
+// A memo's first line on form line `line`.
+void ShowFirstLine(const std::vector<std::string>& lines, int line) {
+  if (!lines.empty()) PutLine(lines.front(), line + kFirstFormRow - 1);
+}
+
 }  // namespace
 
 void ResetMemoDisplay() { memo_display = MemoDisplayState{}; }
@@ -86,10 +91,9 @@ std::vector<std::string> MemoLines(const std::string& reference) {
   return SplitMemoText(text);
 }
 
-void ShowMemo(const std::string& reference, int line) {
-  const std::vector<std::string> lines = MemoLines(reference);
-  if (!lines.empty()) PutLine(lines.front(), line + kFirstFormRow - 1);
-}
+void ShowMemo(const std::string& reference, int line) { ShowFirstLine(MemoLines(reference), line); }
+
+void ShowMemoText(const std::string& text, int line) { ShowFirstLine(SplitMemoText(text), line); }
 
 void ShowMemoScrolledIn(const std::string& reference, int& rows) {
   if (!memo_display.whole_memos) {

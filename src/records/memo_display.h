@@ -55,6 +55,10 @@ std::vector<std::string> MemoLines(const std::string& reference);
 // bright white on blue.
 void ShowMemo(const std::string& reference, int line);
 
+// The same for a memo text not read from the memo file (one edited on the
+// form and not yet written).
+void ShowMemoText(const std::string& text, int line);
+
 // A memo field that a forward scroll of `rows` rows has just brought in on
 // the bottom form line: its first line there, then for every further line
 // rows 5-23 scroll up by one and the line goes on row 23. When the form
