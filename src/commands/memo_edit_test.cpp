@@ -13,9 +13,11 @@
 #include "engine/data.h"
 #include "engine/memfiles.h"
 #include "engine/status.h"
+#include "platform/codepage.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "commands/add_modify.h"
+#include "records/memo_display.h"
 #include "selection/browse.h"
 #include "selection/test_support.h"
 
@@ -168,6 +170,37 @@ TEST_F(MemoEditTest, AddKeepsARecordWhoseOnlyValueIsAMemo) {
   ASSERT_EQ(shell::state.record_count, 3);
   EXPECT_EQ(RecordOnDisk(3), "         " + std::string("         2"));
   EXPECT_EQ(MemoOnDisk("2"), "only a memo" + kSoft);
+}
+
+TEST_F(MemoEditTest, TypedLettersAreStoredInTheFilesPageAndShownThroughIt) {
+  Open();
+  ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
+  platform::SetBackend(&probe);
+  Keys(K(keys::kDown) + K(keys::kF5));
+  platform::ScriptKey("\xC3\xA9");  // "é" from a UTF-8 terminal: 0xE9 in cp1252, 0x82 on the screen
+  Keys("t");
+  platform::ScriptKey("\xC3\xA9");
+  Keys(K(keys::kF1) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "\xE9t\xE9" + kSoft);
+  ASSERT_GE(probe.seen.size(), 6u);  // the editor's F1 is the sixth key
+  EXPECT_EQ(selection::testing::TextOf(probe.seen[5], 2, 2, 4), "\x82t\x82 ");
+}
+
+TEST_F(MemoEditTest, ALongLineIsStoredInTheLinesTheEditorWrapsItIn) {
+  Open();
+  shell::settings.word_wrap = 80;
+  const std::string words = "twelve words ";
+  std::string typed;
+  for (int i = 0; i < 8; ++i) typed += words;  // 104 characters
+  Keys(EditNotes(typed) + K(keys::kF1));
+  ModifyRecord();
+  const std::string text = MemoOnDisk(Reference(RecordOnDisk(2)));
+  const std::size_t first = text.find(kSoft);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LE(first, 80u);
+  EXPECT_EQ(text.find(kSoft, first + 2), text.size() - 2);
+  EXPECT_EQ(SplitMemoText(text).size(), 2u);
 }
 
 TEST_F(MemoEditTest, LaterMemoLayoutsAreReadOnly) {

@@ -155,7 +155,7 @@ void DrawRow(const Editor& e, int row, int n) {
       view[static_cast<std::size_t>(i)] = c == kMark ? ' ' : c;
     }
   }
-  console::PutTextAttr(view, e.page, row, e.first_col, e.w.text_colour);
+  console::PutTextAttr(ShownInWindow(e.w, view), e.page, row, e.first_col, e.w.text_colour);
 }
 
 void Draw(Editor& e) {
@@ -506,6 +506,10 @@ void EditLoop(EditorWindow& w, const std::string& title, TextBuffer& buffer, con
   }
   console::MouseCapture(false);
   Leave(e);
+}
+
+std::string ShownInWindow(const EditorWindow& w, const std::string& text) {
+  return w.text_page != nullptr ? platform::ToCp437(*w.text_page, text) : text;
 }
 
 void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace editor {
 
 constexpr int kMaxLines = 150;
@@ -52,7 +54,13 @@ struct EditorWindow {
   std::int16_t last_used_line = 0;       // out
   std::int16_t tab_width = 8;
   std::int16_t refusal_tune = 11;
+  // The code page the text is in (a memo of a data file); nullptr for the
+  // screen's own CP437.
+  const platform::CodePage* text_page = nullptr;
 };
+
+// A text's characters as the screen shows them: through the window's page.
+std::string ShownInWindow(const EditorWindow& w, const std::string& text);
 
 // Fills the record for the screen in use: video detection, the mouse, the
 // cursor shapes and the colour (or monochrome) set.

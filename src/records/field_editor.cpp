@@ -278,20 +278,6 @@ void ReformatNumber() {
   Redisplay();
 }
 
-// Typed characters arrive in the data file's code page while a value is
-// edited, so the buffer holds the bytes that will be stored; the screen
-// shows them through the same page.
-class TypingInFilePage {
- public:
-  TypingInFilePage() : previous_(console::TypingCodePage()) { console::SetTypingCodePage(shell::state.text_page); }
-  ~TypingInFilePage() { console::SetTypingCodePage(previous_); }
-  TypingInFilePage(const TypingInFilePage&) = delete;
-  TypingInFilePage& operator=(const TypingInFilePage&) = delete;
-
- private:
-  const platform::CodePage& previous_;
-};
-
 // A one-byte key that types a character: 255 is the paragraph mark on the
 // PC's own page, but a letter in others (cp1251's "я").
 bool Printable(const std::string& key, int code) {
@@ -336,7 +322,9 @@ void EditField(std::string& buffer, const std::string& type, int width, int deci
   editor.saved = editor.buffer;
   Redisplay();
 
-  const TypingInFilePage typing;
+  // Typed characters arrive in the data file's code page while a value is
+  // edited; the screen shows them through the same page.
+  const shell::TypingInTextPage typing;
   for (;;) {
     std::string key;
     int code = 0;

@@ -11,6 +11,7 @@
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace records {
 
@@ -107,6 +108,7 @@ bool RunEditor(editor::TextBuffer& lines, const std::string& field_name, const s
   editor::EditorWindow w;
   editor::InitEditorWindow(w);
   w.wrap = shell::settings.word_wrap;
+  w.text_page = &shell::state.text_page;
   const editor::ExitKeys exit_keys = {std::string(platform::keys::kEsc), std::string(platform::keys::kF1)};
   const std::string title = "Editing MEMO: " + field_name;
   for (;;) {
@@ -118,19 +120,6 @@ bool RunEditor(editor::TextBuffer& lines, const std::string& field_name, const s
     if (answer != Answer::kBack) return answer == Answer::kKeep;
   }
 }
-
-// Typed characters arrive in the data file's code page while a memo is
-// edited, as they do in the field editor.
-class TypingInFilePage {
- public:
-  TypingInFilePage() : previous_(console::TypingCodePage()) { console::SetTypingCodePage(shell::state.text_page); }
-  ~TypingInFilePage() { console::SetTypingCodePage(previous_); }
-  TypingInFilePage(const TypingInFilePage&) = delete;
-  TypingInFilePage& operator=(const TypingInFilePage&) = delete;
-
- private:
-  const platform::CodePage& previous_;
-};
 
 // Whether memos can be written to the memo file (one that does not exist
 // yet is created at the save); otherwise row 25 says why.
@@ -199,7 +188,8 @@ void EditMemo(int field) {
   console::SaveScreen(snapshot);
   bool keep = false;
   {
-    const TypingInFilePage typing;
+    // Typed characters arrive in the data file's code page.
+    const shell::TypingInTextPage typing;
     keep = RunEditor(lines, TrimmedName(field), before);
   }
   console::RestoreScreen(snapshot);

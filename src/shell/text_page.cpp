@@ -1,6 +1,7 @@
 // The open data file's code page.
 #include "shell/text_page.h"
 
+#include "console/console.h"
 #include "engine/language_driver.h"
 #include "shell/state.h"
 
@@ -20,5 +21,11 @@ void ChooseTextPage() {
 }
 
 std::string ShownText(const std::string& stored) { return platform::ToCp437(state.text_page, stored); }
+
+TypingInTextPage::TypingInTextPage() : previous_(console::TypingCodePage()) {
+  console::SetTypingCodePage(state.text_page);
+}
+
+TypingInTextPage::~TypingInTextPage() { console::SetTypingCodePage(previous_); }
 
 }  // namespace shell

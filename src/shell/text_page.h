@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/codepage.h"
+
 namespace shell {
 
 // The code page a data file's text is in: the one its language driver
@@ -23,5 +25,19 @@ void ChooseTextPage();
 // Stored text of the open data file as CP437 cells: a character CP437
 // lacks becomes the placeholder, never another letter.
 std::string ShownText(const std::string& stored);
+
+// While one lives, typed characters arrive in the open data file's page
+// (state.text_page), so that a text being edited holds the bytes that will
+// be stored; the page typed in before comes back after it.
+class TypingInTextPage {
+ public:
+  TypingInTextPage();
+  ~TypingInTextPage();
+  TypingInTextPage(const TypingInTextPage&) = delete;
+  TypingInTextPage& operator=(const TypingInTextPage&) = delete;
+
+ private:
+  const platform::CodePage& previous_;
+};
 
 }  // namespace shell
