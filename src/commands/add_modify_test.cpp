@@ -172,6 +172,33 @@ TEST_F(AddModifyTest, ModifyWritesBackOnlyWhatTheUserChanged) {
   EXPECT_EQ(Record(1), " BERGEN  -1234567.125000000000000" + rest);
 }
 
+TEST_F(AddModifyTest, AnEditStaysWhenItsFieldIsLeftAloneLaterAndTheNextFormStartsFromItsOwnBytes) {
+  ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"AREA", 'C', 24, 0}, {"POP", 'N', 6, 2},
+                                            {"DUE", 'D', 8, 0}, {"OK", 'L', 1, 0}}),
+            0);
+  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+  bytes[64 + 11] = 'N';
+  bytes[64 + 17] = 15;
+  files.Put("TEST.DBF", bytes);
+  const std::string oslo = "    3.141592653589793116  7.0 19951341?";
+  const std::string tromso = "   12.345678901234567890 12.5 20900101 ";
+  OpenDatabase({}, {"OSLO    " + oslo, "TROMSO  " + tromso}, "NAME", false);
+  OpenWindow();
+  HighlightRow();
+  // POP typed over, then visited again and left as the edit made it.
+  Keys(K(keys::kDown) + K(keys::kDown) + "8" + K(keys::kDown) + K(keys::kUp) + K(keys::kDown) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(1), " OSLO    " + oslo.substr(0, 24) + "  8.00" + oslo.substr(30));
+  // The next record's form: every field visited, only NAME changed.
+  browse.cursor = 2;
+  HighlightRow();
+  Keys(K(keys::kF3) + "HAMAR" + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) + K(keys::kDown) +
+       K(keys::kEnter) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Record(2), " HAMAR   " + tromso);
+  ExpectIndexAgrees();
+}
+
 TEST_F(AddModifyTest, ModifyToAKeyAnotherRecordHasIsRefused) {
   Open(true);
   Keys("SMITH" + K(keys::kF1) + K(keys::kEsc));
