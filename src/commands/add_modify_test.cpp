@@ -39,6 +39,10 @@ const std::vector<std::string> kPeople = {Rec("SMITH", "MA", "19950131", "10.00"
 
 std::string K(std::string_view key) { return std::string(key); }
 
+// As GDAL writes real numbers, AREA becoming N 24.15.
+const std::vector<engine::NewField> kWideFields = {
+    {"NAME", 'C', 8, 0}, {"AREA", 'C', 24, 0}, {"POP", 'N', 6, 2}, {"DUE", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+
 class AddModifyTest : public DatabaseTest {
  protected:
   void Open(bool unique) {
@@ -143,13 +147,9 @@ TEST_F(AddModifyTest, ModifyKeepsDatesItDidNotTouchAndTheDeletionMark) {
 // As GDAL writes real numbers: N 24.15 under a lower-case name, with digits
 // no double holds.
 TEST_F(AddModifyTest, ModifyWritesBackOnlyWhatTheUserChanged) {
-  ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"AREA", 'C', 24, 0}, {"POP", 'N', 6, 2},
-                                            {"DUE", 'D', 8, 0}, {"OK", 'L', 1, 0}}),
-            0);
+  CreateWithWideNumber(kWideFields, 2, 15);
   engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
   std::copy_n("area", 4, bytes.begin() + 64);
-  bytes[64 + 11] = 'N';
-  bytes[64 + 17] = 15;
   files.Put("TEST.DBF", bytes);
   const std::string area = "    3.141592653589793116";
   const std::string rest = "  7.0 19951341?";  // a number as others write it, no real date, a "?" logical
@@ -173,13 +173,7 @@ TEST_F(AddModifyTest, ModifyWritesBackOnlyWhatTheUserChanged) {
 }
 
 TEST_F(AddModifyTest, AnEditStaysWhenItsFieldIsLeftAloneLaterAndTheNextFormStartsFromItsOwnBytes) {
-  ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"AREA", 'C', 24, 0}, {"POP", 'N', 6, 2},
-                                            {"DUE", 'D', 8, 0}, {"OK", 'L', 1, 0}}),
-            0);
-  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
-  bytes[64 + 11] = 'N';
-  bytes[64 + 17] = 15;
-  files.Put("TEST.DBF", bytes);
+  CreateWithWideNumber(kWideFields, 2, 15);
   const std::string oslo = "    3.141592653589793116  7.0 19951341?";
   const std::string tromso = "   12.345678901234567890 12.5 20900101 ";
   OpenDatabase({}, {"OSLO    " + oslo, "TROMSO  " + tromso}, "NAME", false);

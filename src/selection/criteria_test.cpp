@@ -302,15 +302,8 @@ TEST_F(CriteriaTest, NumericConditionsOverNegativeZeroPositiveAndWideValues) {
   CloseFiles();
   files.Remove("TEST.DBF");
   files.Remove("TEST.NDX");
-  // N 24.15, as other programs write it: wider than create makes, so the
-  // third field is made as C 24 and its descriptor given type and decimals.
   const std::vector<engine::NewField> fields = {{"NAME", 'C', 1, 0}, {"BALANCE", 'N', 9, 2}, {"WIDE", 'C', 24, 0}};
-  ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
-  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
-  constexpr std::size_t kWideDescriptor = 32 + 2 * 32;
-  bytes[kWideDescriptor + 11] = 'N';
-  bytes[kWideDescriptor + 17] = 15;
-  files.Put("TEST.DBF", bytes);
+  CreateWithWideNumber(fields, 3, 15);
   auto row = [](const std::string& name, const std::string& balance, const std::string& wide) {
     return name + std::string(9 - balance.size(), ' ') + balance + std::string(24 - wide.size(), ' ') + wide;
   };

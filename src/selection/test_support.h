@@ -109,6 +109,18 @@ class DatabaseTest : public ::testing::Test {
     SetUp();
   }
 
+  // Creates TEST.DBF with `fields`, then gives field `wide` (1-based, made
+  // as a character field) type N with `decimals`: the wide numbers other
+  // programs write (N 24.15, N 33.16), wider than create makes them.
+  void CreateWithWideNumber(const std::vector<engine::NewField>& fields, int wide, int decimals) {
+    ASSERT_EQ(engine::CreateDataFile("TEST", fields), 0);
+    engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+    const std::size_t descriptor = 32 * static_cast<std::size_t>(wide);
+    bytes[descriptor + 11] = 'N';
+    bytes[descriptor + 17] = static_cast<std::uint8_t>(decimals);
+    files.Put("TEST.DBF", bytes);
+  }
+
   void CloseFiles() {
     std::int16_t status = 0;
     if (shell::state.index_handle != 0) engine::CloseIndex(shell::state.index_handle, status);
