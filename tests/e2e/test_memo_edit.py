@@ -81,30 +81,43 @@ def modify(t, row):
     t.settle(0.2)
 
 
+def open_editor(t, key):
+    t.key(key)
+    t.wait_text("Editing MEMO: NOTES", row=1)
+
+
+def back_on_form(t, key="F1"):
+    """Leaves the editor with `key`; the form is back."""
+    t.settle(0.2)
+    t.key(key)
+    t.wait_text(FORM, row=2)
+
+
+def save_and_exit(t):
+    t.key("F1")
+    t.wait_text(MAIN, row=25)
+    t.key("F10")
+    assert t.wait_exit() == 0, t.dump()
+
+
 def first_edit(folder):
     with dbtools.ravel(folder) as t:
         t.wait_text(MAIN, row=25)
         modify(t, 6)  # BAKER
         assert "F5 or Ctrl+PgDn) EDIT Memo" in t.row(2), t.dump()
-        t.key("Ctrl+PgDn")
-        t.wait_text("Editing MEMO: NOTES", row=1)
+        open_editor(t, "Ctrl+PgDn")
         t.wait_text("old BAKER", row=2)
         t.key("Ctrl+Y")
         t.type(THREE[0])
         for line in THREE[1:]:
             t.key("Enter")
             t.type(line)
-        t.settle(0.2)
-        t.key("F1")
-        t.wait_text(FORM, row=2)
+        back_on_form(t)
         # Off the memo line, which the field editor shows as its block
         # number, the form shows the kept text.
         t.key("Up")
         t.wait_text("NOTES     :first line", row=23)
-        t.key("F1")
-        t.wait_text(MAIN, row=25)
-        t.key("F10")
-        assert t.wait_exit() == 0, t.dump()
+        save_and_exit(t)
     expected = SOFT.join(THREE) + SOFT
     for notes in (notes_by_dbfread(folder), notes_by_dbf(folder)):
         assert notes == {"ADAMS": "old ADAMS", "BAKER": expected, "CLARK": "old CLARK"}, notes
@@ -134,18 +147,14 @@ def second_edit_and_esc(folder):
     with dbtools.ravel(folder) as t:
         t.wait_text(MAIN, row=25)
         modify(t, 6)
-        t.key("F5")
-        t.wait_text("Editing MEMO: NOTES", row=1)
+        open_editor(t, "F5")
         t.type("F")
-        t.settle(0.2)
-        t.key("F1")
-        t.wait_text(FORM, row=2)
+        back_on_form(t)
         t.key("F1")
         t.wait_text(MAIN, row=25)
         # CLARK: typing, then Esc; the question, and "n".
         modify(t, 7)
-        t.key("F5")
-        t.wait_text("Editing MEMO: NOTES", row=1)
+        open_editor(t, "F5")
         t.type("zzz")
         t.settle(0.2)
         t.key("Esc")
@@ -154,10 +163,7 @@ def second_edit_and_esc(folder):
         t.wait_text(FORM, row=2)
         t.key("Up")
         t.wait_text("NOTES     :old CLARK", row=23)
-        t.key("F1")
-        t.wait_text(MAIN, row=25)
-        t.key("F10")
-        assert t.wait_exit() == 0, t.dump()
+        save_and_exit(t)
     second = memo_field(folder, 2)
     assert second > first, (first, second)
     assert memo_at(folder, first) == SOFT.join(THREE) + SOFT
@@ -179,16 +185,11 @@ def missing_memo_file():
             t.key("Enter")
             t.wait_text(FORM, row=2)
             t.type("ADA")
-            t.key("Down", "F5")
-            t.wait_text("Editing MEMO: NOTES", row=1)
+            t.key("Down")
+            open_editor(t, "F5")
             t.type("The first memo.")
-            t.settle(0.2)
-            t.key("F1")
-            t.wait_text(FORM, row=2)
-            t.key("F1")
-            t.wait_text(MAIN, row=25)
-            t.key("F10")
-            assert t.wait_exit() == 0, t.dump()
+            back_on_form(t)
+            save_and_exit(t)
         assert os.path.exists(os.path.join(folder, "CLUB.DBT")), os.listdir(folder)
         assert notes_by_dbfread(folder, "CLUB") == {"ADA": "The first memo." + SOFT}
         assert notes_by_dbf(folder, "CLUB") == {"ADA": "The first memo." + SOFT}
@@ -204,13 +205,10 @@ def killed_saves(runs=4):
             try:
                 t.wait_text(MAIN, row=25)
                 modify(t, 5)  # ADAMS
-                t.key("F5")
-                t.wait_text("Editing MEMO: NOTES", row=1)
+                open_editor(t, "F5")
                 t.key("Ctrl+Y")
                 t.type("killed")
-                t.settle(0.2)
-                t.key("F1")
-                t.wait_text(FORM, row=2)
+                back_on_form(t)
                 t.key("F1")
                 t._pump(rng.uniform(0, 0.03))
                 t.signal(signal.SIGKILL)
