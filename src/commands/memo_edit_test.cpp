@@ -163,6 +163,25 @@ TEST_F(MemoEditTest, TheFirstMemoCreatesTheMissingMemoFile) {
   EXPECT_EQ(files.Get("TEST.DBT").size(), 1024u);
 }
 
+TEST_F(MemoEditTest, AMemoFileThatDidNotOpenIsTriedAgainAndNeverWrittenOver) {
+  Open();
+  engine::CloseMemo(shell::state.memo_handle, shell::state.status, 0);
+  const MemoryFiles::Bytes dbt = files.Get("TEST.DBT");
+  platform::SetBackend(&probe);
+  // Locked by another program: the error shows and nothing is written.
+  files.FailNth(1, engine::kSharingViolation, MemoryFiles::Call::kOpen);
+  Keys(K(keys::kDown) + K(keys::kF5) + K(keys::kEsc));
+  ModifyRecord();
+  ASSERT_GE(probe.seen.size(), 3u);
+  EXPECT_EQ(selection::testing::TextOf(probe.seen[2], 25, 1, 10), "ERROR:  32");
+  EXPECT_EQ(files.Get("TEST.DBT"), dbt);
+  // Free again: it opens, and the memo goes into it.
+  Keys(EditNotes("new") + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(Reference(RecordOnDisk(2)), "         2");
+  EXPECT_EQ(MemoOnDisk("2"), "new" + kSoft);
+}
+
 TEST_F(MemoEditTest, AddKeepsARecordWhoseOnlyValueIsAMemo) {
   Open();
   Keys(EditNotes("only a memo") + K(keys::kF1));

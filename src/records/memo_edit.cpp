@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "engine/memo_write.h"
+#include "engine/status.h"
 #include "platform/keys.h"
 #include "shell/changes.h"
 #include "shell/database.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr std::size_t kSnapshotBytes = 4000;
 constexpr int kMemoFieldWidth = 10;
-constexpr std::int16_t kCreateNew = 1;  // OpenMemo: create, refusing a file that exists
+constexpr std::int16_t kOpenExisting = 0;  // OpenMemo modes
+constexpr std::int16_t kCreateNew = 1;     // create, refusing a file that exists
 const std::string kSoftBreak = "\x8d\n";
 const std::string kHardBreak = "\r\n";
 
@@ -121,10 +123,19 @@ bool RunEditor(editor::TextBuffer& lines, const std::string& field_name, const s
   }
 }
 
-// Whether memos can be written to the memo file (one that does not exist
-// yet is created at the save); otherwise row 25 says why.
+// Whether memos can be written to the memo file; otherwise row 25 says
+// why. A memo file that did not open at start-up is tried again: one that
+// does not exist yet is created at the save, one that exists but cannot be
+// opened is not written over.
 bool MemoFileWritable() {
-  if (shell::state.memo_handle == 0) return true;
+  if (shell::state.memo_handle == 0) {
+    engine::OpenMemo(shell::state.memo_handle, shell::state.status, MemoFileName(), kOpenExisting);
+    if (shell::state.status == engine::kFileNotFound) return true;
+    if (shell::state.status != 0) {
+      shell::ShowError(shell::state.status);
+      return false;
+    }
+  }
   bool writable = false;
   engine::MemoWritable(shell::state.memo_handle, shell::state.status, writable);
   if (shell::state.status != 0) {
