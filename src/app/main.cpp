@@ -38,6 +38,7 @@
 #include "shell/help_about.h"
 #include "shell/hooks.h"
 #include "shell/state.h"
+#include "shell/text_page.h"
 
 namespace {
 
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
   const std::string program = platform::ProgramName(argc, argv, "ravel");
   if (platform::AnswerInfoOption(argc, argv, program, shell::UsageText(program))) return 0;
   std::string message;
+  if (!shell::CheckConfiguredCodePage(message)) {
+    std::fprintf(stderr, "ravel: %s\n", message.c_str());
+    return 1;
+  }
   if (!platform::CheckTerminal(message) || !platform::StartTerminal(message)) {
     std::fprintf(stderr, "ravel: %s\n", message.c_str());
     return 1;

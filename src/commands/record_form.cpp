@@ -166,8 +166,7 @@ void RedrawLongValues() {
     const auto last = value.find_last_not_of(' ');
     const int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
     if (length > offset + kMaxDisplayWidth - 2) {
-      console::PutTextAttr(shell::ShownText(value.substr(static_cast<std::size_t>(offset - 1), kMaxDisplayWidth)),
-                           0, line + 4, kFormValueColumn, kHigh);
+      console::PutShownAttr(shell::ShownPart(value, offset, kMaxDisplayWidth), line + 4, kFormValueColumn, kHigh);
     }
   }
 }
@@ -242,7 +241,7 @@ void DrawFieldLine(int field, int line) {
     console::PutTextAttr(entry.value.substr(0, 8), 0, row, kFormValueColumn, kHigh);
     return;
   }
-  console::PutTextAttr(shell::ShownText(entry.value.substr(0, kMaxDisplayWidth)), 0, row, kFormValueColumn, kHigh);
+  console::PutShownAttr(shell::ShownPart(entry.value, 1, kMaxDisplayWidth), row, kFormValueColumn, kHigh);
 }
 
 void DrawForm(FormMode mode) {

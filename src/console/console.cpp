@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
@@ -52,11 +53,18 @@ std::uint8_t* PageBytes(int page) {
   return nullptr;
 }
 
+// Sets the character the placeholder of cell `cell` (0..1999) stands for;
+// only the screen itself carries such characters, never a hidden page.
+void Carry(const std::uint8_t* bytes, std::size_t cell, char32_t character) {
+  if (bytes == platform::screen.bytes.data()) platform::screen.characters[cell] = character;
+}
+
 void PutCell(std::uint8_t* bytes, int row, int column, std::uint8_t ch, std::uint8_t attr) {
   if (!platform::OnScreen(row, column)) return;
   const std::size_t at = platform::CellOffset(row, column);
   bytes[at] = ch;
   bytes[at + 1] = attr;
+  Carry(bytes, at / 2, 0);
 }
 
 void SetAttr(std::uint8_t* bytes, int row, int column, std::uint8_t attr) {
@@ -156,6 +164,38 @@ void CopyRowPart(int to_row, int from_row, int left, int right) {
   std::uint8_t* bytes = platform::screen.bytes.data();
   std::copy(bytes + platform::CellOffset(from_row, left), bytes + platform::CellOffset(from_row, right) + 2,
             bytes + platform::CellOffset(to_row, left));
+  char32_t* carried = platform::screen.characters.data();
+  std::copy(carried + platform::CellOffset(from_row, left) / 2, carried + platform::CellOffset(from_row, right) / 2 + 1,
+            carried + platform::CellOffset(to_row, left) / 2);
+}
+
+// Snapshots. The first N bytes are the screen's, as the caller sized them;
+// when some of those cells carry characters beyond CP437, a tail follows:
+// six bytes per such cell (cell number, two bytes, and the character, four
+// bytes, both low byte first), then N in two bytes and kCarriedMark.
+constexpr std::string_view kCarriedMark = "\xFF" "CC" "\xFF";
+constexpr std::size_t kCarriedEntry = 6;
+
+std::uint32_t LowFirst(const std::string& text, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int k = bytes - 1; k >= 0; --k) value = value << 8 | static_cast<std::uint8_t>(text[at + static_cast<std::size_t>(k)]);
+  return value;
+}
+
+void AppendLowFirst(std::string& text, std::uint32_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k) text.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+// The screen bytes a snapshot holds: N of a snapshot with a tail, else its
+// size (at most 4000).
+std::size_t SnapshotBytes(const std::string& snapshot) {
+  const std::size_t size = snapshot.size();
+  const std::size_t fixed = kCarriedMark.size() + 2;
+  if (size >= fixed && std::string_view(snapshot).substr(size - kCarriedMark.size()) == kCarriedMark) {
+    const std::size_t n = LowFirst(snapshot, size - fixed, 2);
+    if (n <= kScreenBytes && n + fixed <= size && (size - fixed - n) % kCarriedEntry == 0) return n;
+  }
+  return std::min(size, kScreenBytes);
 }
 
 }  // namespace
@@ -221,13 +261,31 @@ void InitConsole() {
 }
 
 void SaveScreen(std::string& snapshot) {
-  const std::size_t n = std::min(snapshot.size(), kScreenBytes);
+  const std::size_t n = SnapshotBytes(snapshot);
+  snapshot.resize(n);
   std::copy_n(platform::screen.bytes.begin(), n, snapshot.begin());
+  bool carried = false;
+  for (std::size_t cell = 0; 2 * cell < n; ++cell) {
+    const char32_t ch = platform::screen.characters[cell];
+    if (ch == 0 || platform::screen.bytes[2 * cell] != platform::kPlaceholderCell) continue;
+    AppendLowFirst(snapshot, static_cast<std::uint32_t>(cell), 2);
+    AppendLowFirst(snapshot, static_cast<std::uint32_t>(ch), 4);
+    carried = true;
+  }
+  if (!carried) return;
+  AppendLowFirst(snapshot, static_cast<std::uint32_t>(n), 2);
+  snapshot += kCarriedMark;
 }
 
 void RestoreScreen(const std::string& snapshot) {
-  const std::size_t n = std::min(snapshot.size(), kScreenBytes);
+  const std::size_t n = SnapshotBytes(snapshot);
   std::copy_n(snapshot.begin(), n, platform::screen.bytes.begin());
+  std::fill_n(platform::screen.characters.begin(), (n + 1) / 2, 0);
+  const std::size_t end = snapshot.size() > n ? snapshot.size() - kCarriedMark.size() - 2 : n;
+  for (std::size_t at = n; at + kCarriedEntry <= end; at += kCarriedEntry) {
+    const std::size_t cell = LowFirst(snapshot, at, 2);
+    if (cell < platform::kCells) platform::screen.characters[cell] = LowFirst(snapshot, at + 2, 4);
+  }
 }
 
 void DrawWindow(int left, int top, int right, int bottom, const std::string& title, int style,
@@ -259,6 +317,7 @@ void PutText(const std::string& text, int row, int column) {
   if (cell < 0) return;
   for (std::size_t i = 0; i < text.size() && cell < kRows * kColumns; ++i, ++cell) {
     platform::screen.bytes[static_cast<std::size_t>(cell) * 2] = static_cast<std::uint8_t>(text[i]);
+    platform::screen.characters[static_cast<std::size_t>(cell)] = 0;
   }
 }
 
@@ -269,6 +328,18 @@ void PutTextAttr(const std::string& text, int page, int row, int column, int att
   for (std::size_t i = 0; i < text.size() && cell < kRows * kColumns; ++i, ++cell) {
     bytes[static_cast<std::size_t>(cell) * 2] = static_cast<std::uint8_t>(text[i]);
     bytes[static_cast<std::size_t>(cell) * 2 + 1] = static_cast<std::uint8_t>(attribute);
+    Carry(bytes, static_cast<std::size_t>(cell), 0);
+  }
+}
+
+void PutShownAttr(const platform::ShownCells& shown, int row, int column, int attribute) {
+  int cell = CellIndex(row, column);
+  if (cell < 0) return;
+  for (std::size_t i = 0; i < shown.cells.size() && cell < kRows * kColumns; ++i, ++cell) {
+    const auto at = static_cast<std::size_t>(cell);
+    platform::screen.bytes[at * 2] = static_cast<std::uint8_t>(shown.cells[i]);
+    platform::screen.bytes[at * 2 + 1] = static_cast<std::uint8_t>(attribute);
+    platform::screen.characters[at] = i < shown.characters.size() ? shown.characters[i] : 0;
   }
 }
 

@@ -50,10 +50,13 @@ std::uint8_t Attribute(int fg, int bg);
 // Once at start-up: the colour text mode 80 x 25, display page 0.
 void InitConsole();
 // Copies the first snapshot.size() bytes of the screen (at most 4000) into
-// the snapshot, which the caller sized (4000, 3800, 3500, 3000, 2525, 160).
+// the snapshot, which the caller sized (4000, 3800, 3500, 3000, 2525, 160);
+// the characters beyond CP437 that those cells carry follow them, so the
+// snapshot can grow. Saving into it again copies as many bytes as before.
 void SaveScreen(std::string& snapshot);
-// Writes the snapshot back over the first snapshot.size() bytes of the
-// screen (the caller empties it afterwards).
+// Writes the snapshot back over the first bytes of the screen it was
+// taken from, carried characters included (the caller empties it
+// afterwards).
 void RestoreScreen(const std::string& snapshot);
 // Draws a framed window around the interior columns left..right, rows
 // top..bottom: frame style 0 blank ring, 1 single, 2 double, 3 double
@@ -71,6 +74,9 @@ void FillAttribute(int top, int left, int bottom, int right, int attribute);
 void PutText(const std::string& text, int row, int column);
 // Writes the characters with `attribute`; pages above 3 are ignored.
 void PutTextAttr(const std::string& text, int page, int row, int column, int attribute);
+// Writes text shown in a code page (codepage.h) on the screen, with
+// `attribute`, its cells carrying the characters CP437 lacks.
+void PutShownAttr(const platform::ShownCells& shown, int row, int column, int attribute);
 // Sets the attribute of `count` cells from (row, column).
 void PaintAttr(int page, int row, int column, int attribute, int count);
 

@@ -152,6 +152,37 @@ TEST_F(ConsoleTest, SnapshotOfOneRowRestoresRowOneOnly) {
   EXPECT_EQ(AttrAt(2, 1), 0x4F);
 }
 
+TEST_F(ConsoleTest, CarriedCharactersSurviveSnapshotsAndScrollsAndGoWhenOverwritten) {
+  platform::ShownCells shown;
+  shown.cells = "\xFE" "re \xFE";
+  shown.characters = {U'\u00D8', 0, 0, 0, U'\u20AC'};
+  console::PutShownAttr(shown, 5, 1, 0x17);
+  EXPECT_EQ(platform::RowUtf8(5).substr(0, 8), "\u00D8re \u20AC");
+  EXPECT_EQ(TextAt(5, 1, 5), "\xFEre \xFE");
+  for (const std::size_t size : {std::size_t{4000}, std::size_t{2525}}) {
+    std::string snapshot(size, '\0');
+    console::SaveScreen(snapshot);
+    std::string again = snapshot;
+    console::SaveScreen(again);  // a snapshot saved into twice holds the same screen
+    EXPECT_EQ(again, snapshot);
+    console::PutTextAttr(std::string(5, '\xFE'), 0, 5, 1, 0x17);
+    EXPECT_EQ(platform::CharacterAt(5, 1), U'\u25A0');  // a plain write takes the character away
+    shown.characters[0] = U'\u0153';
+    console::PutShownAttr(shown, 5, 1, 0x17);
+    console::RestoreScreen(snapshot);
+    EXPECT_EQ(platform::RowUtf8(5).substr(0, 8), "\u00D8re \u20AC") << size;
+    shown.characters[0] = U'\u00D8';
+  }
+  console::ScrollUp(4, 1, 6, 80);
+  EXPECT_EQ(platform::CharacterAt(4, 1), U'\u00D8');
+  EXPECT_EQ(platform::CharacterAt(5, 1), U' ');
+  console::ScrollDown(4, 1, 6, 80);
+  EXPECT_EQ(platform::CharacterAt(5, 5), U'\u20AC');
+  std::string small(160, '\0');
+  console::SaveScreen(small);
+  EXPECT_EQ(small.size(), 160u);  // no character carried in rows 1 and 2: the plain bytes
+}
+
 TEST_F(ConsoleTest, PutTextKeepsTheBarColours) {
   console::PaintAttr(0, 7, 1, 0xF0, 80);
   console::PutText("Smith", 7, 3);

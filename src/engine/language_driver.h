@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace engine {
 
@@ -44,18 +43,6 @@ int CodePageOfDriver(std::uint8_t id);
 
 // The id that declares `code_page`; 0 when no id does.
 std::uint8_t DriverOfCodePage(int code_page);
-
-// The code page a text such as "1252" or "cp1252" (any case) names, when a
-// language driver declares it; 0 otherwise.
-int CodePageNamed(std::string_view text);
-
-// The code page the environment variable RAVEL_CODEPAGE names (as
-// CodePageNamed reads it), for files that declare none; 0 when it is unset
-// or names none.
-int ConfiguredCodePage();
-
-// The id for a new file: that of RAVEL_CODEPAGE's page, or kCp437Driver.
-std::uint8_t ConfiguredLanguageDriver();
 
 // The language driver of open data file `handle` (0 for the dBASE II
 // layout, which has no such byte). Status 0, or that of a bad handle.

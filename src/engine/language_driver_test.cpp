@@ -31,24 +31,6 @@ TEST(LanguageDriverTest, IdsNameTheirCodePages) {
   for (const LanguageDriver& driver : kLanguageDrivers) EXPECT_TRUE(ids.insert(driver.id).second) << int{driver.id};
 }
 
-TEST(LanguageDriverTest, CodePagesAreNamedByNumber) {
-  EXPECT_EQ(CodePageNamed("1252"), 1252);
-  EXPECT_EQ(CodePageNamed("cp850"), 850);
-  EXPECT_EQ(CodePageNamed("CP866"), 866);
-  for (const char* text : {"", "cp", "1257", "latin1", "12 52", "-1252", "0001252"}) {
-    EXPECT_EQ(CodePageNamed(text), 0) << text;
-  }
-  unsetenv("RAVEL_CODEPAGE");
-  EXPECT_EQ(ConfiguredCodePage(), 0);
-  EXPECT_EQ(ConfiguredLanguageDriver(), kCp437Driver);
-  setenv("RAVEL_CODEPAGE", "1251", 1);
-  EXPECT_EQ(ConfiguredCodePage(), 1251);
-  EXPECT_EQ(ConfiguredLanguageDriver(), 0xC9);
-  setenv("RAVEL_CODEPAGE", "utf-8", 1);
-  EXPECT_EQ(ConfiguredLanguageDriver(), kCp437Driver);
-  unsetenv("RAVEL_CODEPAGE");
-}
-
 class LanguageDriverFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

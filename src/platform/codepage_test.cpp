@@ -77,5 +77,74 @@ TEST(CodePageTest, TypedKeysBecomeBytesOfThePage) {
   }
 }
 
+TEST(CodePageTest, NamesTheGisToolsAndIconvUse) {
+  struct Case {
+    const char* name;
+    bool known;
+    const char* page;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", true, "UTF-8", 0},         {"utf8\r\n", true, "UTF-8", 0},     {"65001", true, "UTF-8", 0},
+      {"1252", true, "CP1252", 1252},      {"CP1252", true, "CP1252", 1252},   {"cp850", true, "CP850", 850},   {"ANSI 1252", true, "CP1252", 1252},
+      {"windows-1250", true, "WINDOWS-1250", 1250}, {"IBM850", true, "IBM850", 850},
+      {"ISO-8859-1", true, "ISO-8859-1", 0}, {"8859-1", true, "ISO-8859-1", 0}, {"88591", true, "ISO-8859-1", 0},
+      {"8859_15", true, "ISO-8859-15", 0}, {"28592", true, "ISO-8859-2", 0},  {"LATIN1", true, "LATIN1", 0},
+      {" oem ", true, "CP437", 437},       {"437", true, "CP437", 437},       {"10000", true, "MACINTOSH", 10000},
+      {"", false, "", 0},                  {"utf-9", false, "", 0},           {"SHIFT_JIS", false, "", 0},
+      {"UTF-16", false, "", 0},            {"8859-x", false, "", 0},          {"cp4711", false, "", 0},
+      {"12 52", false, "", 0},             {"-1252", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    CodePage page = Page(1251);
+    EXPECT_EQ(BuildNamedCodePage(c.name, page), c.known) << c.name;
+    EXPECT_EQ(page.name, c.known ? c.page : "CP1251") << c.name;
+    if (c.known) {
+      EXPECT_EQ(page.number, c.number) << c.name;
+    }
+  }
+}
+
+TEST(CodePageTest, CellsCarryTheCharactersCp437Lacks) {
+  struct Case {
+    const char* page;
+    std::string stored;
+    std::string cells;
+    std::u32string characters;
+  };
+  const std::vector<Case> cases = {
+      {"1252", "\xD8\x80\x96\x9C\x81", "\xFE\xFE\xFE\xFE\xFE", {U'\u00D8', U'\u20AC', U'\u2013', U'\u0153', 0}},
+      {"1252", "G\xE9n", "G\x82n", {0, 0, 0}},
+      {"437", "\xFE", "\xFE", {0}},  // the square itself
+      {"UTF-8", "Gen\xC3\xA8ve", "Gen\x8Ave", {0, 0, 0, 0, 0, 0}},
+      {"UTF-8", "Hn\xC4\x9Bv", "Hn\xFEv", {0, 0, U'\u011B', 0}},
+      {"UTF-8", "\xE2\x82" "A\xFF", "\xFE\xFE" "A\xFE", {0, 0, 0, 0}},  // one square per byte that is not UTF-8
+  };
+  for (const Case& c : cases) {
+    CodePage page;
+    ASSERT_TRUE(BuildNamedCodePage(c.page, page));
+    const ShownCells shown = ShowText(page, c.stored);
+    EXPECT_EQ(shown.cells, c.cells) << c.page << " " << c.stored;
+    EXPECT_EQ(shown.characters, c.characters) << c.page << " " << c.stored;
+  }
+}
+
+TEST(CodePageTest, KeysTypedIntoUtf8AreTheirUtf8Text) {
+  CodePage utf8;
+  ASSERT_TRUE(BuildNamedCodePage("UTF-8", utf8));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\xC3\x86", "\xC3\x86"}, {"\x84", "\xC3\xA4"}, {"\xE2\x82\xAC", "\xE2\x82\xAC"}, {"a", "a"},
+  };
+  for (const auto& [key, typed] : cases) {
+    std::string k = key;
+    EXPECT_TRUE(KeyInCodePage(k, utf8)) << key;
+    EXPECT_EQ(k, typed) << key;
+  }
+  std::string cut = "\xE2\x82";
+  EXPECT_FALSE(KeyInCodePage(cut, utf8));
+  EXPECT_EQ(CharacterLength(utf8, "\xC3\x86x"), 2u);
+  EXPECT_EQ(CharacterLength(Page(1252), "\xC3\x86x"), 1u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,10 +1,9 @@
-// The PC character set (code page 437) and UTF-8: the glyph of every code
-// for the screen, the code of a typed character, and plain ASCII stand-ins
-// for terminals that cannot show the glyphs.
+// The PC character set (code page 437): the glyph of every code for the
+// screen, the code of a typed character, and plain ASCII stand-ins for
+// terminals that cannot show the glyphs.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
@@ -20,8 +19,5 @@ int Cp437FromUnicode(char32_t ch);
 // An ASCII stand-in for a PC code: lines as "-" and "|", corners and joins
 // as "+", blocks as "#", anything else outside printable ASCII as "?".
 char AsciiFallback(std::uint8_t code);
-
-// Appends the UTF-8 encoding of `ch`.
-void AppendUtf8(std::string& out, char32_t ch);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -180,36 +181,17 @@ class Decoder {
   }
 
   std::size_t Utf8(std::string_view b) {
-    const auto lead = static_cast<std::uint8_t>(b[0]);
-    std::size_t length = 0;
-    char32_t ch = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      ch = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      ch = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      ch = lead & 0x07;
-    } else {
-      ++out_.beeps;  // a stray continuation byte or a byte no UTF-8 starts with
-      return 1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (k >= b.size()) return 0;
-      const auto next = static_cast<std::uint8_t>(b[k]);
-      if ((next & 0xC0) != 0x80) {
-        ++out_.beeps;
-        return k;
-      }
-      ch = (ch << 6) | (next & 0x3F);
+    const Utf8Step step = DecodeUtf8(b);
+    if (step.result == Utf8Result::kIncomplete) return 0;
+    if (step.result == Utf8Result::kInvalid) {
+      ++out_.beeps;  // a stray continuation byte, or a byte no UTF-8 starts with
+      return step.length;
     }
     // A character the PC set lacks stays its UTF-8 text, a wide key: the
     // reader turns it into the code page the text is typed in.
-    const int code = Cp437FromUnicode(ch);
-    Key(code < 0 ? std::string(b.substr(0, length)) : std::string(1, static_cast<char>(code)));
-    return length;
+    const int code = Cp437FromUnicode(step.character);
+    Key(code < 0 ? std::string(b.substr(0, step.length)) : std::string(1, static_cast<char>(code)));
+    return step.length;
   }
 
   std::size_t Escape(std::string_view b) {

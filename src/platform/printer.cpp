@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/render.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -61,6 +62,15 @@ std::string CellGlyph(std::uint8_t code, const RenderOptions& options) {
   return out;
 }
 
+std::string CellGlyph(std::uint8_t code, char32_t character, const RenderOptions& options) {
+  if (code != kPlaceholderCell || character == 0 || options.columns == nullptr || options.columns(character) != 1) {
+    return CellGlyph(code, options);
+  }
+  std::string out;
+  AppendUtf8(out, character);
+  return out;
+}
+
 std::string ColouredLine(const std::string& text, std::uint8_t attribute, const RenderOptions& options) {
   std::string out = AttributeSgr(attribute, options);
   for (const char c : text) out += CellGlyph(static_cast<std::uint8_t>(c), options);
@@ -76,10 +86,12 @@ std::string RenderFrame(TerminalView& view, const Screen& now, const RenderOptio
     for (int column = 1; column <= kColumns; ++column) {
       const std::size_t at = CellOffset(row, column);
       const std::uint8_t ch = now.bytes[at], attr = now.bytes[at + 1];
-      if (!all && ch == view.cells.bytes[at] && attr == view.cells.bytes[at + 1]) continue;
+      const char32_t carried = ch == kPlaceholderCell ? now.characters[at / 2] : 0;
+      const bool same_carried = ch != kPlaceholderCell || carried == view.cells.characters[at / 2];
+      if (!all && ch == view.cells.bytes[at] && attr == view.cells.bytes[at + 1] && same_carried) continue;
       if (row != next_row || column != next_column) out += MoveTo(row, column);
       if (attr != last_attr) out += AttributeSgr(attr, options);
-      out += CellGlyph(ch, options);
+      out += CellGlyph(ch, carried, options);
       last_attr = attr;
       next_row = row;
       next_column = column + 1;

@@ -22,6 +22,11 @@ struct RenderOptions {
   // Codes shown by their ASCII stand-in (RAVEL_CHARSET=ascii, or glyphs the
   // terminal's wcwidth does not count as one column).
   std::array<bool, 256> ascii{};
+  // The columns a character takes on the terminal (wcwidth), for the
+  // characters beyond CP437 that cells carry; nullptr where the terminal
+  // cannot show them (not UTF-8, or RAVEL_CHARSET=ascii): they keep the
+  // placeholder. Only a character of one column is drawn as itself.
+  int (*columns)(char32_t) = nullptr;
 };
 
 // What the terminal shows now, as far as the renderer knows.
@@ -36,6 +41,9 @@ std::string AttributeSgr(std::uint8_t attribute, const RenderOptions& options);
 
 // The bytes of one cell's character (UTF-8 glyph or ASCII stand-in).
 std::string CellGlyph(std::uint8_t code, const RenderOptions& options);
+// The same for a cell whose placeholder carries `character` (0 for none):
+// the character itself where the terminal shows it in one column.
+std::string CellGlyph(std::uint8_t code, char32_t character, const RenderOptions& options);
 
 // The output that brings the terminal from `view` to `now` (changed cells,
 // then the cursor's position, shape and visibility), and updates `view`.

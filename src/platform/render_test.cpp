@@ -93,6 +93,39 @@ TEST(RenderTest, FirstFrameIsWholeThenOnlyChangedCells) {
   EXPECT_EQ(platform::RenderFrame(view, s, options), "\x1b[1 q\x1b[5;7H\x1b[?25h");
 }
 
+int OneColumnButWide(char32_t ch) { return ch == U'\u4E2D' ? 2 : ch == U'\u0301' ? 0 : 1; }
+
+TEST(RenderTest, APlaceholderShowsTheCharacterItCarriesWhereTheTerminalCan) {
+  RenderOptions utf8;
+  utf8.columns = &OneColumnButWide;
+  const RenderOptions plain;  // a terminal that is not UTF-8
+  struct Case {
+    std::uint8_t code;
+    char32_t carried;
+    const RenderOptions* options;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0xFE, U'\u00D8', &utf8, "\u00D8"}, {0xFE, U'\u20AC', &utf8, "\u20AC"},
+      {0xFE, U'\u4E2D', &utf8, "\u25A0"},  // two columns: the square
+      {0xFE, U'\u0301', &utf8, "\u25A0"},  // combining: the square
+      {0xFE, 0, &utf8, "\u25A0"},         {0xFE, U'\u00D8', &plain, "\u25A0"},
+      {'A', U'\u00D8', &utf8, "A"},        // a character counts only behind the placeholder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::CellGlyph(c.code, c.carried, *c.options), c.shown) << int(c.code) << " " << int(c.carried);
+  }
+  platform::Screen s;
+  s.bytes.fill(' ');
+  platform::TerminalView view;
+  platform::RenderFrame(view, s, utf8);
+  s.bytes[platform::CellOffset(1, 1)] = 0xFE;
+  s.characters[0] = U'\u00D8';
+  EXPECT_NE(platform::RenderFrame(view, s, utf8).find("\u00D8"), std::string::npos);
+  s.characters[0] = U'\u20AC';  // the same code carrying another character is drawn again
+  EXPECT_NE(platform::RenderFrame(view, s, utf8).find("\u20AC"), std::string::npos);
+}
+
 TEST(RenderTest, NoticeFitsTheTerminal) {
   const std::string notice = platform::SmallTerminalNotice(20, 40);
   const std::string text = notice.substr(notice.rfind('H') + 1);

@@ -1,6 +1,9 @@
 // The program-wide screen model and its read-back helpers.
 #include "platform/screen.h"
 
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -37,5 +40,20 @@ std::string TextAt(int row, int column, int length) {
 }
 
 std::string RowText(int row) { return TextAt(row, 1, kColumns); }
+
+char32_t CharacterAt(int row, int column) {
+  const std::uint8_t code = CharAt(row, column);
+  if (code == kPlaceholderCell && OnScreen(row, column)) {
+    const char32_t carried = screen.characters[CellOffset(row, column) / 2];
+    if (carried != 0) return carried;
+  }
+  return Cp437Glyph(code);
+}
+
+std::string RowUtf8(int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) AppendUtf8(text, CharacterAt(row, column));
+  return text;
+}
 
 }  // namespace platform

@@ -5,6 +5,11 @@
 //
 // Attribute byte: bits 0-3 foreground, bits 4-6 background, bit 7 blink
 // (shown as a bright background unless RAVEL_BLINK=on).
+//
+// A cell can carry a character CP437 lacks (a letter of the data file's
+// code page): its code is then the placeholder, the small square, and the
+// character is kept beside the 4000 bytes. A UTF-8 terminal draws the
+// character; anything that reads the codes sees the square.
 #pragma once
 
 #include <array>
@@ -21,6 +26,12 @@ constexpr std::size_t kScreenBytes = 2 * kRows * kColumns;  // 4000
 // Light grey on black, the attribute of a cleared DOS screen.
 constexpr std::uint8_t kDefaultAttribute = 0x07;
 
+constexpr int kCells = kRows * kColumns;
+
+// The code of a cell that shows a character CP437 cannot: the small black
+// square, never a letter.
+constexpr std::uint8_t kPlaceholderCell = 0xFE;
+
 struct Cursor {
   int row = 1;        // 1..25
   int column = 1;     // 1..80
@@ -35,6 +46,9 @@ struct Cursor {
 struct Screen {
   std::array<std::uint8_t, kScreenBytes> bytes{};
   Cursor cursor;
+  // For each cell, row-major: the character a placeholder code stands for,
+  // 0 for none. It counts only while the cell's code is kPlaceholderCell.
+  std::array<char32_t, kCells> characters{};
 };
 
 // The program-wide screen.
@@ -65,5 +79,10 @@ std::uint8_t AttrAt(int row, int column);
 std::string TextAt(int row, int column, int length);
 // The 80 characters of one row.
 std::string RowText(int row);
+// The character a cell shows: the one its placeholder stands for, else the
+// glyph of its code (0 and 255 as blanks).
+char32_t CharacterAt(int row, int column);
+// The 80 characters of one row as UTF-8, as a UTF-8 terminal shows them.
+std::string RowUtf8(int row);
 
 }  // namespace platform

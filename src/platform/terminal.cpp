@@ -4,6 +4,8 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -170,6 +172,17 @@ termios MakeRawModes(const termios& cooked) {
   return t;
 }
 
+// The user's own character set, kept for measuring the characters beyond
+// CP437 that cells carry; nullptr when it is not UTF-8.
+locale_t user_ctype = nullptr;
+
+int UserColumns(char32_t ch) {
+  const locale_t previous = uselocale(user_ctype);
+  const int columns = wcwidth(static_cast<wchar_t>(ch));
+  uselocale(previous);
+  return columns;
+}
+
 RenderOptions OptionsFromEnvironment() {
   RenderOptions o;
   o.blink = Env("RAVEL_BLINK") == "on";
@@ -184,6 +197,10 @@ RenderOptions OptionsFromEnvironment() {
     if (glyph < 0x80) continue;
     o.ascii[code] = ascii || wcwidth(static_cast<wchar_t>(glyph)) != 1;
   }
+  if (user_ctype == nullptr && !ascii && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+    user_ctype = newlocale(LC_CTYPE_MASK, "", nullptr);
+  }
+  if (user_ctype != nullptr && !ascii) o.columns = &UserColumns;
   std::setlocale(LC_CTYPE, previous.c_str());
   return o;
 }

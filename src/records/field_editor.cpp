@@ -52,10 +52,42 @@ std::string PaddedTo(std::string text, int width) {
 bool IsDate() { return editor.type == "D"; }
 bool IsNumber() { return editor.type == "N"; }
 
-// The character at buffer position `pos` (from 1).
+// Positions count characters. On a page of one byte per character each is
+// one byte of the buffer; on UTF-8 a character takes one to four bytes, a
+// byte that is not UTF-8 counts alone, and the blanks that pad the field
+// to its width in bytes are characters too.
+const platform::CodePage& Page() { return shell::state.text_page; }
+
+// The byte offset of position `pos` (from 1); the buffer's size past its end.
+std::size_t OffsetOf(int pos) {
+  if (!Page().utf8) return static_cast<std::size_t>(std::max(pos - 1, 0));
+  std::size_t at = 0;
+  for (int k = 1; k < pos && at < editor.buffer.size(); ++k) {
+    at += platform::CharacterLength(Page(), std::string_view(editor.buffer).substr(at));
+  }
+  return at;
+}
+
+// The bytes of the character at byte offset `at`.
+std::size_t LengthAt(std::size_t at) {
+  return platform::CharacterLength(Page(), std::string_view(editor.buffer).substr(std::min(at, editor.buffer.size())));
+}
+
+// The position of the character at byte offset `at`.
+int PositionOf(std::size_t at) {
+  if (!Page().utf8) return static_cast<int>(at) + 1;
+  int pos = 1;
+  for (std::size_t k = 0; k < at && k < editor.buffer.size(); k += LengthAt(k)) ++pos;
+  return pos;
+}
+
+// The characters of the buffer: its width, on UTF-8 as many as its bytes make.
+int Length() { return Page().utf8 ? PositionOf(editor.buffer.size()) - 1 : editor.width; }
+
+// The character at buffer position `pos` (from 1) of a date, which is ASCII.
 char& At(int pos) { return editor.buffer[static_cast<std::size_t>(pos - 1)]; }
 
-void ClampCursor() { editor.cursor = std::min(editor.cursor, std::max(editor.width, 1)); }
+void ClampCursor() { editor.cursor = std::min(editor.cursor, std::max(Length(), 1)); }
 
 void ShowInsIndicator() {
   if (editor.insert_mode) {
@@ -66,41 +98,41 @@ void ShowInsIndicator() {
 }
 
 void MoveWindowToCursor() {
-  if (editor.cursor > editor.width) return;
+  const int length = Length();
+  if (editor.cursor > length) return;
   if (editor.cursor - editor.window_start < kScrollStep) {
     editor.window_start = std::max(1, editor.window_start - kScrollStep);
     return;
   }
   while (editor.cursor - editor.window_start >= editor.display_width) {
-    const bool near_end = editor.width < editor.cursor + kScrollStep;
-    editor.window_start += near_end ? editor.width - editor.cursor + 1 : kScrollStep;
+    const bool near_end = length < editor.cursor + kScrollStep;
+    editor.window_start += near_end ? length - editor.cursor + 1 : kScrollStep;
   }
 }
 
 void ShowCursor() {
   int column = editor.column + editor.cursor - editor.window_start;
-  if (editor.cursor > editor.width) --column;
+  if (editor.cursor > Length()) --column;
   console::Locate(editor.row, column, 1, kCursorStart, kCursorStop);
 }
 
 void Redisplay() {
   editor.buffer = PaddedTo(editor.buffer, editor.width);
   MoveWindowToCursor();
-  std::string shown;
-  if (editor.window_start <= editor.width) {
-    shown = editor.buffer.substr(static_cast<std::size_t>(editor.window_start - 1));
-  }
-  console::PutTextAttr(shell::ShownText(PaddedTo(shown, editor.display_width)), 0, editor.row, editor.column,
-                       kEditAttribute);
+  platform::ShownCells shown;
+  if (editor.window_start <= Length()) shown = shell::ShownCellsOf(editor.buffer.substr(OffsetOf(editor.window_start)));
+  platform::FitCells(shown, editor.display_width);
+  console::PutShownAttr(shown, editor.row, editor.column, kEditAttribute);
   ShowCursor();
 }
 
 // Removes the character at `pos`; the rest moves left and a blank enters at
 // the end.
 void DeleteAt(int pos) {
-  if (pos < 1 || pos > editor.width) return;
-  editor.buffer.erase(static_cast<std::size_t>(pos - 1), 1);
-  editor.buffer.push_back(' ');
+  if (pos < 1 || pos > Length()) return;
+  const std::size_t at = OffsetOf(pos);
+  editor.buffer.erase(at, LengthAt(at));
+  editor.buffer = PaddedTo(editor.buffer, editor.width);
 }
 
 bool AlreadyBeforeCursor(char c) {
@@ -114,8 +146,11 @@ bool NumberAccepts(char c) {
 }
 
 // Applies the type's rule to a printable key; false when it is refused.
-// May move the cursor (over a date's "/") or empty a number.
-bool AcceptPrintable(char& c) {
+// May move the cursor (over a date's "/") or empty a number. A character of
+// several bytes (UTF-8) only goes into a character field.
+bool AcceptPrintable(std::string& typed) {
+  if (typed.size() > 1) return editor.type == "C";
+  char& c = typed[0];
   if (editor.type == "N") {
     const bool accepted = NumberAccepts(c);
     if (editor.cursor == 1 && !editor.insert_mode) editor.buffer.assign(static_cast<std::size_t>(editor.width), ' ');
@@ -132,16 +167,33 @@ bool AcceptPrintable(char& c) {
   return editor.type != "M";
 }
 
-void TypePrintable(char c) {
+// Puts a typed character at the cursor, over the one there or, inserting,
+// before it. On a one-byte page the field keeps its width by losing its last
+// character; on UTF-8 only blanks at the end make room, and a character that
+// would not fit in the field's bytes is refused (false), so the field never
+// holds part of a character.
+bool Place(const std::string& typed) {
+  const std::size_t at = OffsetOf(editor.cursor);
+  std::string placed = editor.buffer;
+  if (editor.insert_mode) {
+    placed.insert(at, typed);
+  } else {
+    placed.replace(at, LengthAt(at), typed);
+  }
+  const auto width = static_cast<std::size_t>(editor.width);
+  if (Page().utf8) {
+    while (placed.size() > width && placed.back() == ' ') placed.pop_back();
+    if (placed.size() > width) return false;
+  }
+  editor.buffer = PaddedTo(placed, editor.width);
+  return true;
+}
+
+void TypePrintable(std::string typed) {
   ClampCursor();
-  if (editor.upper_case && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (AcceptPrintable(c) && editor.cursor <= editor.width) {
-    if (editor.insert_mode) {
-      editor.buffer.insert(static_cast<std::size_t>(editor.cursor - 1), 1, c);
-      editor.buffer.pop_back();
-    } else {
-      At(editor.cursor) = c;
-    }
+  char& c = typed[0];
+  if (editor.upper_case && typed.size() == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (AcceptPrintable(typed) && editor.cursor <= Length() && Place(typed)) {
     ++editor.cursor;
   } else {
     console::Beep();
@@ -194,7 +246,7 @@ void MoveLeft() {
 }
 
 void MoveRight() {
-  if (editor.cursor < editor.width) {
+  if (editor.cursor < Length()) {
     ++editor.cursor;
     if (IsDate() && (editor.cursor == 3 || editor.cursor == 6)) ++editor.cursor;
   } else {
@@ -205,8 +257,8 @@ void MoveRight() {
 
 void MoveToEnd() {
   const auto last = editor.buffer.find_last_not_of(' ');
-  const int after = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
-  editor.cursor = std::min(after, std::max(editor.width, 1));
+  const int after = last == std::string::npos ? 1 : PositionOf(last) + 1;
+  editor.cursor = std::min(after, std::max(Length(), 1));
   Redisplay();
 }
 
@@ -278,9 +330,11 @@ void ReformatNumber() {
   Redisplay();
 }
 
-// A one-byte key that types a character: 255 is the paragraph mark on the
-// PC's own page, but a letter in others (cp1251's "я").
+// A key that types a character: one byte, where 255 is the paragraph mark
+// on the PC's own page, but a letter in others (cp1251's "я"); on UTF-8 the
+// whole character's bytes.
 bool Printable(const std::string& key, int code) {
+  if (platform::IsWideKey(key)) return console::TypingCodePage().utf8;
   if (key.size() != 1 || code < 32) return false;
   return code <= 254 || console::TypingCodePage().number != platform::kCp437;
 }
@@ -331,7 +385,7 @@ void EditField(std::string& buffer, const std::string& type, int width, int deci
     shell::GetKey(key, code);
     key_code = code;
     if (Printable(key, code)) {
-      TypePrintable(key[0]);
+      TypePrintable(key);
     } else if (HandleKey(key, code, exit_keys, stored_date) == Outcome::kLeave) {
       break;
     }
@@ -352,8 +406,8 @@ FormLine ActivateFormLine() {
   line.upper_case = entry.type == "L";
   line.display_width = entry.width >= 70 ? kMaxDisplayWidth : entry.width;
   line.buffer = PaddedTo(entry.value, entry.width);
-  console::PutTextAttr(shell::ShownText(line.buffer.substr(0, static_cast<std::size_t>(line.display_width))), 0,
-                       line.row, kFormValueColumn, kEditAttribute);
+  console::PutShownAttr(shell::ShownPart(line.buffer, 1, line.display_width), line.row, kFormValueColumn,
+                        kEditAttribute);
   return line;
 }
 
@@ -375,8 +429,8 @@ int EditFormLine(FormLine& line) {
 
 void DeactivateFormLine(const FormLine& line) {
   field_table.entries[static_cast<std::size_t>(line.field)].value = line.buffer;
-  console::PutTextAttr(shell::ShownText(line.buffer.substr(0, static_cast<std::size_t>(line.display_width))), 0,
-                       line.row, kFormValueColumn, kShownAttribute);
+  console::PutShownAttr(shell::ShownPart(line.buffer, 1, line.display_width), line.row, kFormValueColumn,
+                        kShownAttribute);
 }
 
 }  // namespace records

@@ -51,7 +51,7 @@ void ShowReadError(int status) {
 }
 
 void PutLine(const std::string& line, int row) {
-  console::PutTextAttr(shell::ShownText(line), 0, row, kFormValueColumn, kHigh);
+  console::PutShownAttr(shell::ShownCellsOf(line), row, kFormValueColumn, kHigh);
 }
 
 // A memo's first line on form line `line`.

@@ -52,8 +52,9 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 BrowseRow& CursorRow() { return browse.rows[static_cast<std::size_t>(browse.cursor)]; }
 
 void PrintRow(int row, int attribute) {
-  const std::string text = FittedTo(RowText(browse.rows[static_cast<std::size_t>(row)].text), kScreenWidth);
-  console::PutTextAttr(text, 0, row + kBrowseTopRow - 1, 1, attribute);
+  platform::ShownCells shown = RowCells(browse.rows[static_cast<std::size_t>(row)].text);
+  platform::FitCells(shown, kScreenWidth);
+  console::PutShownAttr(shown, row + kBrowseTopRow - 1, 1, attribute);
 }
 
 // A row-25 message the user has not seen yet stays whole: the "DELETED"
@@ -162,13 +163,13 @@ std::string ColumnHeadings(const std::vector<int>& fields) {
   return line;
 }
 
-std::string RowText(const std::string& record, const std::vector<int>& fields) {
-  if (IsBlank(record)) return "";
-  std::string text;
+platform::ShownCells RowCells(const std::string& record, const std::vector<int>& fields) {
+  platform::ShownCells text;
+  if (IsBlank(record)) return text;
   for (int field : fields) {
     const FieldEntry& entry = Entry(field);
     if (entry.type == "M") {
-      text += std::string(static_cast<std::size_t>(std::max<int>(entry.column_width, 0)), ' ');
+      platform::AppendCells(text, std::string(static_cast<std::size_t>(std::max<int>(entry.column_width, 0)), ' '));
       continue;
     }
     std::int16_t number = static_cast<std::int16_t>(field);
@@ -181,12 +182,18 @@ std::string RowText(const std::string& record, const std::vector<int>& fields) {
       selection::state.cancel = -1;
       break;
     }
-    text += FittedTo(shell::ShownText(value), entry.column_width);
+    platform::ShownCells shown = shell::ShownCellsOf(value);
+    platform::FitCells(shown, entry.column_width);
+    platform::AppendCells(text, shown);
   }
   return text;
 }
 
-std::string RowText(const std::string& record) { return RowText(record, browse.shown); }
+std::string RowText(const std::string& record, const std::vector<int>& fields) {
+  return RowCells(record, fields).cells;
+}
+
+platform::ShownCells RowCells(const std::string& record) { return RowCells(record, browse.shown); }
 
 // ---- the window -------------------------------------------------------------
 
@@ -201,8 +208,9 @@ void DrawBrowse() {
   console::PutTextAttr(FittedTo(ColumnHeadings(browse.shown), kScreenWidth), 0, kHeadingRow, 1, kHeading);
   console::ClearWindow(kBrowseTopRow, 1, kBottomRow, kScreenWidth);
   for (int row = 1; row <= kBrowseRows; ++row) {
-    const std::string text = FittedTo(RowText(browse.rows[static_cast<std::size_t>(row)].text), kScreenWidth);
-    console::PutText(text, row + kBrowseTopRow - 1, 1);
+    platform::ShownCells shown = RowCells(browse.rows[static_cast<std::size_t>(row)].text);
+    platform::FitCells(shown, kScreenWidth);
+    console::PutShownAttr(shown, row + kBrowseTopRow - 1, 1, kNormal);
   }
 }
 

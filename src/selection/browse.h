@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace records {
 
 constexpr int kBrowseRows = 19;
@@ -58,10 +60,12 @@ std::string ColumnHeadings(const std::vector<int>& fields);
 // padded or cut to its column width. Memo fields show no text: their column
 // stays blank so the columns after it line up with the headings. Empty
 // when the record is blank; a failing GetField shows the error line and
-// ends the text there.
+// ends the text there. As cells (RowCells), a cell carries the character
+// of the file's code page that CP437 lacks; as text, the CP437 codes alone.
+platform::ShownCells RowCells(const std::string& record, const std::vector<int>& fields);
 std::string RowText(const std::string& record, const std::vector<int>& fields);
-// The same for the columns the screen shows now.
-std::string RowText(const std::string& record);
+// The cells for the columns the screen shows now.
+platform::ShownCells RowCells(const std::string& record);
 
 // ---- the window -------------------------------------------------------------
 

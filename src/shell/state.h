@@ -24,10 +24,12 @@ struct ProgramState {
   std::int16_t field_count = 0;   // capped at 128
   std::int16_t record_length = 0; // bytes per record, deletion flag included
   std::string last_update;        // MM/DD/YY
-  // The code page of the data file's text (its language driver, else
-  // RAVEL_CODEPAGE, else CP437). Stored text is never converted: only what
-  // is shown, typed and printed passes through this page.
+  // The code page of the data file's text (its ".cpg", else its language
+  // driver, else RAVEL_CODEPAGE, else CP437). Stored text is never
+  // converted: only what is shown, typed and printed passes through this
+  // page. `text_page_named` is false when nothing named it (CP437 a guess).
   platform::CodePage text_page = platform::Cp437Page();
+  bool text_page_named = true;
   std::int16_t form_lines = 0;    // min(field count, 19)
   std::string key_expression;     // as stored in the index, blanks trimmed
   std::string compiled_key;       // key expression compiled against the data file

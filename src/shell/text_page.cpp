@@ -1,23 +1,62 @@
 // The open data file's code page.
 #include "shell/text_page.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "console/console.h"
+#include "engine/fields.h"
 #include "engine/language_driver.h"
+#include "platform/dosnames.h"
 #include "shell/state.h"
 
 namespace shell {
+namespace {
 
-int TextCodePage(std::uint8_t language_driver) {
-  int code_page = engine::CodePageOfDriver(language_driver);
-  if (code_page == 0) code_page = engine::ConfiguredCodePage();
-  return code_page != 0 ? code_page : platform::kCp437;
+// A ".cpg" holds one short line; anything longer is not one.
+constexpr std::size_t kCpgLimit = 64;
+
+}  // namespace
+
+platform::CodePage TextPageOf(std::string_view cpg, std::uint8_t language_driver, bool& named) {
+  platform::CodePage page;
+  named = true;
+  if (!cpg.empty() && platform::BuildNamedCodePage(cpg, page)) return page;
+  const int number = engine::CodePageOfDriver(language_driver);
+  if (number != 0 && platform::BuildCodePage(number, page)) return page;
+  if (platform::ConfiguredCodePage(page) == platform::Configured::kKnown) return page;
+  named = false;
+  return platform::Cp437Page();
+}
+
+std::string CpgBeside(const std::string& data_path) {
+  const std::size_t slash = data_path.find_last_of("/\\");
+  const std::size_t dot = data_path.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string name = (has_extension ? data_path.substr(0, dot) : data_path) + ".CPG";
+  std::string path;
+  if (platform::ResolveExisting(name, path) != 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  for (char c; text.size() <= kCpgLimit && in.get(c);) text.push_back(c);
+  return text.size() > kCpgLimit ? std::string() : text;
+}
+
+bool CheckConfiguredCodePage(std::string& line) {
+  platform::CodePage page;
+  if (platform::ConfiguredCodePage(page) != platform::Configured::kUnknown) return true;
+  line = "RAVEL_CODEPAGE names no code page known here: " + std::string(std::getenv("RAVEL_CODEPAGE"));
+  return false;
 }
 
 void ChooseTextPage() {
   std::int16_t status = 0, driver = 0;
   engine::GetLanguageDriver(state.data_handle, status, driver);
-  const int code_page = TextCodePage(static_cast<std::uint8_t>(status == 0 ? driver : 0));
-  if (!platform::BuildCodePage(code_page, state.text_page)) state.text_page = platform::Cp437Page();
+  std::string path;
+  const std::string cpg = engine::NormaliseFileName(state.data_name, ".DBF", path) == 0 ? CpgBeside(path) : "";
+  state.text_page = TextPageOf(cpg, static_cast<std::uint8_t>(status == 0 ? driver : 0), state.text_page_named);
 }
 
 std::string ShownText(const std::string& stored) { return platform::ToCp437(state.text_page, stored); }
@@ -27,5 +66,21 @@ TypingInTextPage::TypingInTextPage() : previous_(console::TypingCodePage()) {
 }
 
 TypingInTextPage::~TypingInTextPage() { console::SetTypingCodePage(previous_); }
+
+platform::ShownCells ShownCellsOf(const std::string& stored) { return platform::ShowText(state.text_page, stored); }
+
+platform::ShownCells ShownPart(const std::string& stored, int first, int count) {
+  std::string_view rest(stored);
+  for (int k = 1; k < first && !rest.empty(); ++k) rest.remove_prefix(platform::CharacterLength(state.text_page, rest));
+  std::size_t length = 0;
+  for (int k = 0; k < count && length < rest.size(); ++k) {
+    length += platform::CharacterLength(state.text_page, rest.substr(length));
+  }
+  // On UTF-8 the characters take fewer cells than their bytes: blanks fill
+  // the cells the field's bytes take on the screen.
+  platform::ShownCells shown = platform::ShowText(state.text_page, rest.substr(0, length));
+  platform::FitCells(shown, static_cast<int>(std::min(rest.size(), static_cast<std::size_t>(std::max(count, 0)))));
+  return shown;
+}
 
 }  // namespace shell

@@ -1,28 +1,43 @@
 // The code page of the open data file's text, and that text as a person
-// meets it: the screen and the printer channel both speak CP437.
+// meets it: on the screen, where a cell carries a character CP437 lacks,
+// and on the printer channel, which speaks CP437.
 //
 // The page lives in the program state (state.h, text_page). Record bytes,
 // index keys and comparisons never pass through it; only the record screens,
 // the field editor and the merged values of printed output do.
+//
+// Where the page comes from, first found first: the ".cpg" file beside the
+// data file (the GIS tools write one, "UTF-8" or "1252"), when it names a
+// page known here; the language driver (header byte 29); the page
+// RAVEL_CODEPAGE names; CP437.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
 
 namespace shell {
 
-// The code page a data file's text is in: the one its language driver
-// (header byte 29) declares; for 0 or an id not known, the one
-// RAVEL_CODEPAGE names; else CP437.
-int TextCodePage(std::uint8_t language_driver);
+// The page for a data file whose ".cpg" holds `cpg` (empty when it has
+// none) and whose language driver is `language_driver`. `named` is false
+// when nothing named a page and CP437 is a guess.
+platform::CodePage TextPageOf(std::string_view cpg, std::uint8_t language_driver, bool& named);
 
-// Sets state.text_page for the open data file (state.data_handle), its map
-// built from iconv; CP437 when the file's page cannot be built.
+// The text of the ".cpg" file beside data file `data_path` (as the engine
+// names it, "PLACES.DBF"), found ignoring case; empty when there is none.
+std::string CpgBeside(const std::string& data_path);
+
+// False, with the line to end the start with, when RAVEL_CODEPAGE is set
+// to a name no code page has.
+bool CheckConfiguredCodePage(std::string& line);
+
+// Sets state.text_page (and state.text_page_named) for the open data file
+// (state.data_handle, named state.data_name).
 void ChooseTextPage();
 
-// Stored text of the open data file as CP437 cells: a character CP437
+// Stored text of the open data file as CP437 codes: a character CP437
 // lacks becomes the placeholder, never another letter.
 std::string ShownText(const std::string& stored);
 
@@ -39,5 +54,15 @@ class TypingInTextPage {
  private:
   const platform::CodePage& previous_;
 };
+
+// Stored text as the screen shows it, the cells carrying the characters
+// CP437 lacks.
+platform::ShownCells ShownCellsOf(const std::string& stored);
+
+// Characters `first` (from 1) to `first + count - 1` of stored text, as
+// ShownCellsOf shows them: on a one-byte page the bytes there, on UTF-8
+// whole characters, never part of one, and blanks up to as many cells as
+// the bytes from `first` on (at most `count`).
+platform::ShownCells ShownPart(const std::string& stored, int first, int count);
 
 }  // namespace shell

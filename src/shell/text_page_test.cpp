@@ -29,15 +29,24 @@ class TextPageTest : public ::testing::Test {
   engine::MemoryFiles files;
 };
 
-TEST_F(TextPageTest, TheFilesDriverFirstThenRavelCodepageThenCp437) {
+TEST_F(TextPageTest, TheCpgFirstThenTheDriverThenRavelCodepageThenCp437) {
   struct Case {
+    const char* cpg;
     std::uint8_t driver;
     const char* configured;  // RAVEL_CODEPAGE, nullptr for unset
-    int code_page;
+    const char* page;        // the page's name
+    bool named;
   };
   const std::vector<Case> cases = {
-      {0x57, nullptr, 1252}, {0x02, "1252", 850},  {0x01, "1252", 437}, {0x00, nullptr, 437},
-      {0x00, "1252", 1252},  {0x00, "cp850", 850}, {0x00, "utf-8", 437}, {0x4D, "1251", 1251},
+      {"", 0x57, nullptr, "CP1252", true},        {"", 0x02, "1252", "CP850", true},
+      {"", 0x01, "1252", "CP437", true},          {"", 0x00, nullptr, "CP437", false},
+      {"", 0x00, "1252", "CP1252", true},         {"", 0x00, "cp850", "CP850", true},
+      {"", 0x00, "utf-8", "UTF-8", true},         {"", 0x4D, "1251", "CP1251", true},
+      {"", 0x00, "ISO-8859-1", "ISO-8859-1", true}, {"", 0x00, "latin1", "LATIN1", true},
+      {"UTF-8\r\n", 0x57, "1251", "UTF-8", true},  {"ISO-8859-1", 0x03, nullptr, "ISO-8859-1", true},
+      {"ANSI 1252", 0x00, nullptr, "CP1252", true}, {"88591", 0x00, nullptr, "ISO-8859-1", true},
+      {"OEM", 0x57, nullptr, "CP437", true},      {"no such page", 0x02, nullptr, "CP850", true},
+      {"no such page", 0x00, "1250", "CP1250", true}, {"no such page", 0x00, "nonsense", "CP437", false},
   };
   for (const Case& c : cases) {
     if (c.configured) {
@@ -45,7 +54,24 @@ TEST_F(TextPageTest, TheFilesDriverFirstThenRavelCodepageThenCp437) {
     } else {
       unsetenv("RAVEL_CODEPAGE");
     }
-    EXPECT_EQ(TextCodePage(c.driver), c.code_page) << int{c.driver} << " " << (c.configured ? c.configured : "-");
+    bool named = false;
+    const platform::CodePage page = TextPageOf(c.cpg, c.driver, named);
+    EXPECT_EQ(page.name, c.page) << c.cpg << " " << int{c.driver} << " " << (c.configured ? c.configured : "-");
+    EXPECT_EQ(named, c.named) << c.cpg << " " << int{c.driver};
+  }
+}
+
+TEST_F(TextPageTest, AnUnknownRavelCodepageIsNamedInOneLine) {
+  std::string line;
+  EXPECT_TRUE(CheckConfiguredCodePage(line));
+  for (const char* known : {"", "1252", "utf8", "ISO-8859-15", "windows-1250", "IBM850", "koi8-r"}) {
+    setenv("RAVEL_CODEPAGE", known, 1);
+    EXPECT_TRUE(CheckConfiguredCodePage(line)) << known;
+  }
+  for (const char* unknown : {"utf-9", "cp9999", "SHIFT_JIS", "UTF-16"}) {
+    setenv("RAVEL_CODEPAGE", unknown, 1);
+    EXPECT_FALSE(CheckConfiguredCodePage(line)) << unknown;
+    EXPECT_EQ(line, "RAVEL_CODEPAGE names no code page known here: " + std::string(unknown));
   }
 }
 
@@ -57,6 +83,9 @@ TEST_F(TextPageTest, TheOpenFilesTextIsShownThroughItsPage) {
   ChooseTextPage();
   EXPECT_EQ(state.text_page.number, 1252);
   EXPECT_EQ(ShownText("Atl\xE2ntico \xC1"), "Atl\x83ntico \xFE");
+  const platform::ShownCells shown = ShownCellsOf("\xD8 \x80");
+  EXPECT_EQ(shown.cells, "\xFE \xFE");
+  EXPECT_EQ(shown.characters, (std::u32string{U'\u00D8', 0, U'\u20AC'}));
 }
 
 }  // namespace

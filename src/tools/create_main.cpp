@@ -8,6 +8,7 @@
 #include "engine/fileio.h"
 #include "platform/program_info.h"
 #include "shell/engine_link.h"
+#include "shell/text_page.h"
 #include "tools/create_dialogue.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   if (request.help || request.version) {
     std::cout << (request.help ? tools::UsageText(program) : platform::VersionLine(program));
     return 0;
+  }
+  if (!shell::CheckConfiguredCodePage(problem)) {
+    std::cerr << program << ": " << problem << "\n";
+    return 2;
   }
   // DOS names are case-insensitive: an existing club.dbf is the CLUB.DBF
   // that "create club" would write, and is replaced only after asking.

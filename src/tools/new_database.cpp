@@ -9,7 +9,9 @@
 #include "engine/fileio.h"
 #include "engine/index_fill.h"
 #include "engine/memfiles.h"
+#include "engine/language_driver.h"
 #include "engine/status.h"
+#include "platform/codepage.h"
 #include "tools/field_list.h"
 
 namespace tools {
@@ -200,6 +202,40 @@ std::int16_t CreateIndex(const std::string& name, const std::string& key, const 
   return closed;
 }
 
+// The ".cpg" file of database `name`: the data file's name with that
+// extension.
+std::string CpgName(const std::string& name) {
+  const std::string data = FileName(name, ".DBF");
+  const std::size_t slash = data.find_last_of("/\\");
+  const std::size_t dot = data.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? data.substr(0, dot) : data) + ".CPG";
+}
+
+// The language driver of a new data file, and the code page its ".cpg"
+// names (empty for none): the page RAVEL_CODEPAGE names, declared in byte
+// 29 where an id declares it; a page no id declares (UTF-8, ISO-8859-1)
+// gets byte 29 = 0 and a ".cpg", as the GIS tools write them. CP437
+// without RAVEL_CODEPAGE.
+std::uint8_t NewFileCodePage(std::string& cpg) {
+  platform::CodePage page;
+  cpg.clear();
+  if (platform::ConfiguredCodePage(page) != platform::Configured::kKnown) return engine::kCp437Driver;
+  const std::uint8_t driver = page.number != 0 ? engine::DriverOfCodePage(page.number) : 0;
+  if (driver == 0) cpg = page.name;
+  return driver;
+}
+
+std::int16_t WriteCpg(const std::string& name, const std::string& cpg) {
+  int fd = -1;
+  std::int16_t status = engine::Files().Create(CpgName(name), false, fd);
+  if (status != kOk) return status;
+  status = engine::Files().Write(fd, 0, reinterpret_cast<const std::uint8_t*>(cpg.data()), cpg.size());
+  if (status == kOk) status = engine::Files().Sync(fd);
+  const std::int16_t closed = engine::Files().Close(fd);
+  return status != kOk ? status : closed;
+}
+
 }  // namespace
 
 std::string FileName(const std::string& name, const char* ext) {
@@ -258,19 +294,26 @@ std::int16_t WriteDatabase(const std::string& name, const std::vector<engine::Ne
     problem = "The database " + name + " exists already.";
     return kFileExists;
   }
-  std::int16_t status = engine::CreateDataFile(name, fields, replace, engine::ConfiguredLanguageDriver());
+  std::string cpg;
+  const std::uint8_t driver = NewFileCodePage(cpg);
+  std::int16_t status = engine::CreateDataFile(name, fields, replace, driver);
   if (status != kOk) {
     problem = "The data file cannot be written: " + EngineMessage(status) + ".";
     return status;
   }
-  engine::IndexFill none;
-  status = CreateIndex(name, key, shape, replace, 0, none);
-  if (status != kOk) {
-    problem = "The index cannot be written: " + EngineMessage(status) + ".";
-    std::vector<std::string> made = {FileName(name, ".DBF")};
-    if (HasMemo(fields)) made.push_back(FileName(name, ".DBT"));
-    RemoveFiles(made);
+  std::vector<std::string> made = {FileName(name, ".DBF")};
+  if (HasMemo(fields)) made.push_back(FileName(name, ".DBT"));
+  if (!cpg.empty()) {
+    made.push_back(CpgName(name));
+    status = WriteCpg(name, cpg);
+    if (status != kOk) problem = "The code page file cannot be written: " + EngineMessage(status) + ".";
   }
+  engine::IndexFill none;
+  if (status == kOk) {
+    status = CreateIndex(name, key, shape, replace, 0, none);
+    if (status != kOk) problem = "The index cannot be written: " + EngineMessage(status) + ".";
+  }
+  if (status != kOk) RemoveFiles(made);
   return status;
 }
 

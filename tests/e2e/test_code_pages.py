@@ -1,7 +1,7 @@
 """Code pages end to end. Data files written by python3-dbf in cp1252 and
 cp850 with their language driver in byte 29, and one in cp1252 with byte 29
-at 0 opened with RAVEL_CODEPAGE=1252: ravel shows their letters (a letter
-the PC character set lacks as one placeholder square), a value typed on the
+at 0 opened with RAVEL_CODEPAGE=1252: ravel shows their letters on the
+UTF-8 terminal, those the PC character set lacks too, a value typed on the
 UTF-8 terminal is stored in the file's code page, python3-dbfread reads it
 back in the file's encoding, the index keeps the order of the stored bytes
 and byte 29 stays as it was. A database made by create declares its code
@@ -66,7 +66,7 @@ class CodePageTest(dbtools.FolderTest):
         with dbtools.ravel(self.folder, "places") as t:
             t.wait_text("Press F1 - Menu.", row=25)
             self.assertEqual(t.text(5, 1, 19), "Jardim Atlântico RJ")
-            self.assertEqual(t.text(6, 1, 19), "S%so Paulo        SP" % PLACEHOLDER)
+            self.assertEqual(t.text(6, 1, 19), "São Paulo        SP")
             add_record(t, "Águas", "MG")
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
@@ -82,7 +82,7 @@ class CodePageTest(dbtools.FolderTest):
         self.assertEqual(language_driver(path), 0x02)
         with dbtools.ravel(self.folder, "places") as t:
             t.wait_text("Press F1 - Menu.", row=25)
-            self.assertEqual(t.text(5, 1, 12), "10¥ 5¢ %stimo" % PLACEHOLDER)
+            self.assertEqual(t.text(5, 1, 12), "10¥ 5¢ Ótimo")
             add_record(t, "Øre", "")
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
