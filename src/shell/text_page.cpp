@@ -51,13 +51,15 @@ bool CheckConfiguredCodePage(std::string& line) {
   return false;
 }
 
-void ChooseTextPage() {
+platform::CodePage DataTextPage(const std::string& data_name, std::int16_t handle, bool& named) {
   std::int16_t status = 0, driver = 0;
-  engine::GetLanguageDriver(state.data_handle, status, driver);
+  engine::GetLanguageDriver(handle, status, driver);
   std::string path;
-  const std::string cpg = engine::NormaliseFileName(state.data_name, ".DBF", path) == 0 ? CpgBeside(path) : "";
-  state.text_page = TextPageOf(cpg, static_cast<std::uint8_t>(status == 0 ? driver : 0), state.text_page_named);
+  const std::string cpg = engine::NormaliseFileName(data_name, ".DBF", path) == 0 ? CpgBeside(path) : "";
+  return TextPageOf(cpg, static_cast<std::uint8_t>(status == 0 ? driver : 0), named);
 }
+
+void ChooseTextPage() { state.text_page = DataTextPage(state.data_name, state.data_handle, state.text_page_named); }
 
 std::string ShownText(const std::string& stored) { return platform::ToCp437(state.text_page, stored); }
 

@@ -33,6 +33,10 @@ std::string CpgBeside(const std::string& data_path);
 // to a name no code page has.
 bool CheckConfiguredCodePage(std::string& line);
 
+// The page of open data file `handle`, opened by the name `data_name`
+// (TextPageOf with the file's ".cpg" and language driver).
+platform::CodePage DataTextPage(const std::string& data_name, std::int16_t handle, bool& named);
+
 // Sets state.text_page (and state.text_page_named) for the open data file
 // (state.data_handle, named state.data_name).
 void ChooseTextPage();

@@ -129,13 +129,8 @@ bool ChooseColumns(const ExportRequest& request, Export& ex) {
 
 // The text's code page as ravel chooses it for the screen.
 void ChooseCodePage(Export& ex) {
-  std::int16_t status = 0, driver = 0;
-  engine::GetLanguageDriver(ex.data, status, driver);
-  platform::CodePage page;
-  if (!platform::BuildCodePage(shell::TextCodePage(static_cast<std::uint8_t>(status == 0 ? driver : 0)), page)) {
-    page = platform::Cp437Page();
-  }
-  ex.utf8 = Utf8PageOf(page);
+  bool named = false;
+  ex.utf8 = Utf8PageOf(shell::DataTextPage(ex.data_name, ex.data, named));
 }
 
 bool CompileWhere(const ExportRequest& request, Export& ex) {

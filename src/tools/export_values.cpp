@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace tools {
 
@@ -91,8 +91,10 @@ CellKind CellKindOf(char type) {
 
 Utf8Page Utf8PageOf(const platform::CodePage& page) {
   Utf8Page utf8;
+  utf8.utf8 = page.utf8;
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    const char32_t ch = page.characters[byte] == platform::kNoCharacter ? kReplacement : page.characters[byte];
+    char32_t ch = page.characters[byte] == platform::kNoCharacter ? kReplacement : page.characters[byte];
+    if (page.utf8) ch = byte < 0x80 ? static_cast<char32_t>(byte) : kReplacement;
     std::string text;
     platform::AppendUtf8(text, ch);
     Utf8Page::Character& out = utf8.characters[byte];
@@ -115,6 +117,13 @@ bool AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out)
       quotes = quotes || kNeedsQuotes[byte];
       ++at;
       continue;
+    }
+    if (utf8.utf8) {
+      const platform::Utf8Step step = platform::DecodeUtf8(stored.substr(at));
+      if (step.result == platform::Utf8Result::kCharacter) {
+        at += step.length;
+        continue;
+      }
     }
     out.append(stored.substr(plain, at - plain));
     const Utf8Page::Character& ch = utf8.characters[byte];

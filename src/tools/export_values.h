@@ -28,8 +28,10 @@ enum class CellKind : std::uint8_t { kText, kNumber, kDate, kLogical, kMemo };
 CellKind CellKindOf(char type);
 
 // The UTF-8 text of every byte of a code page; a byte the page has no
-// character for becomes U+FFFD.
+// character for becomes U+FFFD. Text of a UTF-8 page (`utf8`) is copied as
+// it is, each byte that is not UTF-8 becoming U+FFFD.
 struct Utf8Page {
+  bool utf8 = false;
   struct Character {
     char bytes[4];
     std::uint8_t length;

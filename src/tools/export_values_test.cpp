@@ -59,6 +59,22 @@ TEST(ExportCellTest, TextComesOutOfItsCodePageAsUtf8) {
   }
 }
 
+TEST(ExportCellTest, Utf8TextIsCopiedAndWhatIsNotUtf8Replaced) {
+  platform::CodePage utf8;
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", utf8));
+  const Utf8Page page = Utf8PageOf(utf8);
+  const std::pair<std::string, std::string> cases[] = {
+      {"Hn\xC4\x9Bvo\xC5\xA1ick\xC3\xBD h\xC3\xA1j", "Hn\xC4\x9Bvo\xC5\xA1ick\xC3\xBD h\xC3\xA1j"},
+      {"Gen\xE8ve", "Gen\xEF\xBF\xBDve"},            // a cp1252 byte in a UTF-8 file
+      {"\xE2\x82 x", "\xEF\xBF\xBD\xEF\xBF\xBD x"},  // a cut character: one U+FFFD a byte
+  };
+  for (const auto& [stored, expected] : cases) {
+    std::string cell;
+    AppendCell(CellKind::kText, page, stored, cell);
+    EXPECT_EQ(cell, expected) << stored;
+  }
+}
+
 TEST(ExportCellTest, MemoLinesAsMemoDisplayShowsThem) {
   const Utf8Page cp437 = PageOf(437);
   std::string cell;
