@@ -105,7 +105,7 @@ void OpenMemo(std::int16_t& memo, std::int16_t& status, const std::string& name,
 }
 
 void CloseMemo(std::int16_t& memo, std::int16_t& status, const std::int16_t& mode) {
-  (void)mode;  // mode 2 keeps block 0 as it is; the engine never changes it
+  (void)mode;  // block 0 has nothing to write: WriteMemo writes it with each text
   status = Guarded([&]() -> std::int16_t {
     std::int16_t code = pool::CheckHandle(memo, Kind::kMemo);
     if (code != kOk) return code;
