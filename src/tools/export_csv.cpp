@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
@@ -61,7 +62,9 @@ struct Export {
   Utf8Page utf8;
   std::string where_code;  // empty: every record
   bool deleted = false;
-  std::string record, row, memo_text, result;
+  std::vector<char> rows = std::vector<char>(kPieceSize + kPieceSize / 4);  // the rows not yet given to the sink
+  std::size_t used = 0;
+  std::string record, memo_text, result;
   double exported = 0;
   std::string problem;
 };
@@ -110,6 +113,10 @@ bool OpenDataFile(const ExportRequest& request, Export& ex) {
 }
 
 bool ChooseColumns(const ExportRequest& request, Export& ex) {
+  if (ex.fields.empty()) {
+    ex.problem = ex.data_name + " has no fields.";
+    return false;
+  }
   if (request.fields.empty()) {
     for (std::size_t n = 0; n < ex.fields.size(); ++n) ex.columns.push_back({n, CellKindOf(ex.fields[n].type)});
     return true;
@@ -191,19 +198,38 @@ void CloseFiles(Export& ex) {
 // ---- rows -----------------------------------------------------------------
 
 bool Flush(Export& ex) {
-  if (ex.row.empty()) return true;
-  const bool written = (*ex.sink)(ex.row, ex.problem);
-  ex.row.clear();
+  if (ex.used == 0) return true;
+  const bool written = (*ex.sink)(std::string_view(ex.rows.data(), ex.used), ex.problem);
+  ex.used = 0;
   return written;
 }
 
+// Where the next `bytes` of the rows go, the buffer grown to hold them.
+char* Room(Export& ex, std::size_t bytes) {
+  if (ex.rows.size() < ex.used + bytes) ex.rows.resize(std::max(ex.used + bytes, 2 * ex.rows.size()));
+  return ex.rows.data() + ex.used;
+}
+
+// Follows the field that ends at `end` with its comma.
+void EndField(Export& ex, char* end) {
+  *end++ = ',';
+  ex.used = static_cast<std::size_t>(end - ex.rows.data());
+}
+
+// Ends the row: the comma after its last field becomes the line end.
+void EndRow(Export& ex) {
+  char* out = Room(ex, 2);
+  *(out - 1) = '\r';  // the comma after the last field
+  *out = '\n';
+  ex.used += 1;
+}
+
 void WriteHeader(Export& ex) {
-  for (std::size_t n = 0; n < ex.columns.size(); ++n) {
-    if (n > 0) ex.row += ',';
-    const std::size_t start = ex.row.size();
-    if (AppendText(ex.utf8, ex.fields[ex.columns[n].field].name, ex.row)) QuoteCsvField(ex.row, start);
+  for (const Column& column : ex.columns) {
+    const std::string& name = ex.fields[column.field].name;
+    EndField(ex, WriteField(CellKind::kText, ex.utf8, name, Room(ex, MostFieldBytes(name.size()) + 1)));
   }
-  ex.row += "\r\n";
+  EndRow(ex);
 }
 
 bool Selected(Export& ex, double recno) {
@@ -213,9 +239,12 @@ bool Selected(Export& ex, double recno) {
   return status == 0 && ex.result.size() == 1 && ex.result[0] == 'T';
 }
 
-// Appends the memo's text; `quotes` tells whether it needs them.
-bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view stored, double recno, bool& quotes) {
-  if (NoMemo(stored)) return true;
+// Writes the memo's field: empty when the record has no memo.
+bool WriteMemo(Export& ex, const engine::FieldDesc& field, std::string_view stored, double recno) {
+  if (NoMemo(stored)) {
+    EndField(ex, Room(ex, 1));
+    return true;
+  }
   std::int16_t status = 0;
   engine::ReadMemo(ex.memo, status, std::string(stored), ex.memo_text);
   if (status != 0) {
@@ -223,32 +252,28 @@ bool AppendMemo(Export& ex, const engine::FieldDesc& field, std::string_view sto
                  " cannot be read: " + EngineMessage(status) + ".";
     return false;
   }
-  quotes = AppendMemoCell(ex.utf8, ex.memo_text, ex.row);
+  EndField(ex, WriteMemoField(ex.utf8, ex.memo_text, Room(ex, MostFieldBytes(ex.memo_text.size()) + 1)));
   return true;
 }
 
 // Adds the record in ex.record to the rows when it is selected; false
-// when the export cannot go on.
+// when the export cannot go on. Each field is followed by a comma; the
+// last one becomes the line end.
 bool ExportRecord(Export& ex, double recno) {
   if (ex.record.empty() || !Selected(ex, recno)) return true;
   const std::string_view record = ex.record;
-  for (std::size_t n = 0; n < ex.columns.size(); ++n) {
-    const Column& column = ex.columns[n];
+  for (const Column& column : ex.columns) {
     const engine::FieldDesc& field = ex.fields[column.field];
     const std::string_view stored = record.substr(field.offset, field.width);
-    if (n > 0) ex.row += ',';
-    const std::size_t start = ex.row.size();
-    bool quotes = false;
     if (column.kind != CellKind::kMemo) {
-      quotes = AppendCell(column.kind, ex.utf8, stored, ex.row);
-    } else if (!AppendMemo(ex, field, stored, recno, quotes)) {
+      EndField(ex, WriteField(column.kind, ex.utf8, stored, Room(ex, MostFieldBytes(stored.size()) + 1)));
+    } else if (!WriteMemo(ex, field, stored, recno)) {
       return false;
     }
-    if (quotes) QuoteCsvField(ex.row, start);
   }
-  ex.row += "\r\n";
+  EndRow(ex);
   ex.exported += 1;
-  return ex.row.size() < kPieceSize || Flush(ex);
+  return ex.used < kPieceSize || Flush(ex);
 }
 
 std::string RecordProblem(const Export& ex, double recno, std::int16_t status) {

@@ -7,10 +7,9 @@
 //   N, F   number, right-aligned  the number as stored, without its padding
 //   D      CCYYMMDD               YYYY-MM-DD; empty when blank
 //   L      T t Y y / F f N n      T / F; empty for "?" or blank
-//   M      first memo block       the memo's text (see AppendMemoCell)
+//   M      first memo block       the memo's text (see WriteMemoField)
 //
-// Field types the engine may know besides are exported as text. Nothing
-// here allocates once the strings have grown to a row's size.
+// Field types the engine may know besides are exported as text.
 #pragma once
 
 #include <array>
@@ -41,28 +40,26 @@ struct Utf8Page {
 
 Utf8Page Utf8PageOf(const platform::CodePage& page);
 
-// Each of the Append functions below appends a cell's text and returns
-// whether that text must go between quotes in a CSV field (it holds a
-// comma, a quote, a CR or an LF; see QuoteCsvField).
+// The writers below put a cell's CSV field at `out` (between double quotes,
+// its quotes doubled, when it holds a comma, a quote, a CR or an LF) and
+// return where it ends. The caller makes room for MostFieldBytes of what
+// is stored; nothing is allocated.
 
-// Appends `stored` (text in the page of `utf8`) as UTF-8.
-bool AppendText(const Utf8Page& utf8, std::string_view stored, std::string& out);
+// The most bytes the field of `stored` bytes can take: each byte as three
+// of UTF-8, each of those doubled between the quotes.
+constexpr std::size_t MostFieldBytes(std::size_t stored) { return 6 * stored + 2; }
 
-// Appends the cell of a field's stored bytes: kind kText, kNumber, kDate
-// or kLogical (a memo's cell is its text, AppendMemoCell).
-bool AppendCell(CellKind kind, const Utf8Page& utf8, std::string_view stored, std::string& out);
+// The field of a stored value of kind kText, kNumber, kDate or kLogical (a
+// memo's field is its text, WriteMemoField).
+char* WriteField(CellKind kind, const Utf8Page& utf8, std::string_view stored, char* out);
 
 // Whether a memo field's stored bytes point at no memo (blank, or block 0).
 bool NoMemo(std::string_view stored);
 
-// Appends a memo's text as read from the memo file: its soft line breaks
-// (141, 10), where the memo's editor wrapped a line, become line breaks
-// (13, 10) as memo display shows them; the rest is converted as text.
-bool AppendMemoCell(const Utf8Page& utf8, std::string_view memo, std::string& out);
-
-// Puts the text of `row` from `start` on (one cell, just appended) between
-// double quotes, its quotes doubled: the CSV field of a cell that holds a
-// comma, a quote, a CR or an LF.
-void QuoteCsvField(std::string& row, std::size_t start);
+// The field of a memo's text as read from the memo file: its soft line
+// breaks (141, 10), where the memo's editor wrapped a line, become line
+// breaks (13, 10) as memo display shows them; the rest is converted as
+// text.
+char* WriteMemoField(const Utf8Page& utf8, std::string_view memo, char* out);
 
 }  // namespace tools

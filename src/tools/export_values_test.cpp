@@ -11,6 +11,14 @@ Utf8Page PageOf(int number) {
   return Utf8PageOf(page);
 }
 
+// The CSV field of a stored value, written into room just large enough.
+std::string Field(CellKind kind, const Utf8Page& utf8, const std::string& stored) {
+  std::string room(MostFieldBytes(stored.size()), '\0');
+  const char* end = kind == CellKind::kMemo ? WriteMemoField(utf8, stored, room.data())
+                                            : WriteField(kind, utf8, stored, room.data());
+  return room.substr(0, static_cast<std::size_t>(end - room.data()));
+}
+
 TEST(ExportCellTest, EachTypeAsTheCsvShowsIt) {
   struct Case {
     char type;
@@ -34,9 +42,7 @@ TEST(ExportCellTest, EachTypeAsTheCsvShowsIt) {
   };
   const Utf8Page cp437 = PageOf(437);
   for (const Case& c : cases) {
-    std::string cell;
-    AppendCell(CellKindOf(c.type), cp437, c.stored, cell);
-    EXPECT_EQ(cell, c.cell) << c.type << " [" << c.stored << "]";
+    EXPECT_EQ(Field(CellKindOf(c.type), cp437, c.stored), c.cell) << c.type << " [" << c.stored << "]";
   }
 }
 
@@ -49,13 +55,11 @@ TEST(ExportCellTest, TextComesOutOfItsCodePageAsUtf8) {
   const Case cases[] = {
       {437, "M\x81nchen", "M\xC3\xBCnchen"},            // ü
       {850, "S\xC6o Paulo", "S\xC3\xA3o Paulo"},        // ã
-      {1252, "\x80 5, caf\xE9", "\xE2\x82\xAC 5, caf\xC3\xA9"},  // € and é
+      {1252, "\x80 5, caf\xE9", "\"\xE2\x82\xAC 5, caf\xC3\xA9\""},  // € and é, quoted for the comma
       {1252, "x\x81y", "x\xEF\xBF\xBDy"},               // a byte the page lacks: U+FFFD
   };
   for (const Case& c : cases) {
-    std::string cell;
-    AppendCell(CellKind::kText, PageOf(c.page), c.stored, cell);
-    EXPECT_EQ(cell, c.cell) << c.page << " " << c.stored;
+    EXPECT_EQ(Field(CellKind::kText, PageOf(c.page), c.stored), c.cell) << c.page << " " << c.stored;
   }
 }
 
@@ -69,19 +73,52 @@ TEST(ExportCellTest, Utf8TextIsCopiedAndWhatIsNotUtf8Replaced) {
       {"\xE2\x82 x", "\xEF\xBF\xBD\xEF\xBF\xBD x"},  // a cut character: one U+FFFD a byte
   };
   for (const auto& [stored, expected] : cases) {
-    std::string cell;
-    AppendCell(CellKind::kText, page, stored, cell);
-    EXPECT_EQ(cell, expected) << stored;
+    EXPECT_EQ(Field(CellKind::kText, page, stored), expected) << stored;
   }
 }
 
 TEST(ExportCellTest, MemoLinesAsMemoDisplayShowsThem) {
   const Utf8Page cp437 = PageOf(437);
-  std::string cell;
-  AppendMemoCell(cp437, "first line wrapped \x8D\nhere\r\nsecond \x8D paragraph \x81", cell);
-  EXPECT_EQ(cell, "first line wrapped \r\nhere\r\nsecond \xC3\xAC paragraph \xC3\xBC");
+  EXPECT_EQ(Field(CellKind::kMemo, cp437, "first line wrapped \x8D\nhere\r\nsecond \x8D paragraph \x81"),
+            "\"first line wrapped \r\nhere\r\nsecond \xC3\xAC paragraph \xC3\xBC\"");
+  EXPECT_EQ(Field(CellKind::kMemo, cp437, "one \x8D line"), "one \xC3\xAC line");
   for (const char* none : {"          ", "         0", "0000000000"}) EXPECT_TRUE(NoMemo(none)) << none;
   EXPECT_FALSE(NoMemo("        12"));
+}
+
+// The rule for a character field, byte by byte: trailing blanks and NULs
+// dropped, each byte as its page's UTF-8, quoted for , " CR LF.
+std::string ByTheRule(const Utf8Page& utf8, std::string stored) {
+  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0')) stored.pop_back();
+  std::string text;
+  bool quotes = false;
+  for (const char c : stored) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    quotes = quotes || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (byte < 0x80) {
+      text += c == '"' ? "\"\"" : std::string(1, c);
+    } else {
+      text.append(utf8.characters[byte].bytes, utf8.characters[byte].length);
+    }
+  }
+  return quotes ? "\"" + text + "\"" : text;
+}
+
+TEST(ExportCellTest, EveryWidthAndPaddingAsByteByByte) {
+  const Utf8Page cp850 = PageOf(850);
+  const std::string pieces[] = {"a", "Z", " ", std::string(1, '\0'), "\x82", "\xFF", ",", "\"", "\r", "\n", "7"};
+  unsigned seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t width = 1 + round % 40;
+    std::string stored;
+    while (stored.size() < width) {
+      seed = seed * 1103515245 + 12345;
+      // Mostly letters and blanks, as fields are; now and then the rest.
+      const std::size_t pick = (seed >> 16) % 40;
+      stored += pick < 20 ? pieces[pick % 2] : pick < 36 ? pieces[2] : pieces[3 + pick % 8];
+    }
+    EXPECT_EQ(Field(CellKind::kText, cp850, stored), ByTheRule(cp850, stored)) << "[" << stored << "]";
+  }
 }
 
 TEST(ExportCsvFieldTest, QuotedOnlyWhenItMustBe) {
@@ -94,11 +131,15 @@ TEST(ExportCsvFieldTest, QuotedOnlyWhenItMustBe) {
       {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"\"", "\"\"\"\""},
       {"two\r\nlines", "\"two\r\nlines\""}, {"lf\nonly", "\"lf\nonly\""},
   };
+  const Utf8Page cp437 = PageOf(437);
   for (const Case& c : cases) {
-    std::string row = "x,";
-    if (AppendText(PageOf(437), c.cell, row)) QuoteCsvField(row, 2);
-    EXPECT_EQ(row, "x," + c.field) << c.cell;
+    EXPECT_EQ(Field(CellKind::kText, cp437, c.cell), c.field) << c.cell;
   }
+  // A long text quoted in its own room, whatever its bytes.
+  const std::string worst(40, '"');
+  EXPECT_EQ(Field(CellKind::kText, cp437, worst), "\"" + std::string(80, '"') + "\"");
+  const std::string wide = std::string(20, '\xFB') + ",";
+  EXPECT_EQ(Field(CellKind::kText, cp437, wide).size(), 20 * 3 + 3u);
 }
 
 }  // namespace
