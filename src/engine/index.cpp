@@ -19,6 +19,7 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
+#include "engine/index_seek.h"
 #include "engine/interface.h"
 #include "engine/number_text.h"
 #include "engine/pool.h"
@@ -928,6 +929,30 @@ void OpenIndex(std::int16_t& index, std::int16_t& status, const std::string& nam
 }
 
 void CloseIndex(std::int16_t& index, std::int16_t& status) { status = CloseIndexFile(index); }
+
+void SeekAtOrAfter(const std::int16_t& index, std::int16_t& status, std::string& key, double& recno) {
+  status = WithIndex(index, [&](std::int16_t slot) {
+    IndexFile& f = FileOf(slot);
+    SearchKey wanted;
+    std::int16_t code = MakeKey(f, key, false, false, wanted);
+    if (code == kOk) code = Locate(slot, f, wanted, false);
+    if (code == kOk) code = ReturnCurrent(slot, f, key, recno);
+    return code;
+  });
+}
+
+void SeekBefore(const std::int16_t& index, std::int16_t& status, std::string& key, double& recno) {
+  status = WithIndex(index, [&](std::int16_t slot) {
+    IndexFile& f = FileOf(slot);
+    SearchKey wanted;
+    std::int16_t code = MakeKey(f, key, false, false, wanted);
+    if (code != kOk) return code;
+    // Past every key Locate leaves the position after the last entry.
+    code = Locate(slot, f, wanted, false);
+    if (code != kOk && code != kEndOfIndex) return code;
+    return StepAndReturn(slot, f, false, key, recno);
+  });
+}
 
 void AddKey(const std::int16_t& index, std::int16_t& status, const std::string& key, const double& recno) {
   status = WithIndex(index, [&](std::int16_t slot) {

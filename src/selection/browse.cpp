@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "platform/keys.h"
 #include "records/field_table.h"
+#include "selection/key_bound.h"
 #include "selection/selection.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -75,8 +76,7 @@ void ShowDeletedMark() {
 bool StepToSelected(std::string& key, double& recno, std::string& record, std::int16_t op) {
   selection::MatchSelection();
   while (true) {
-    std::int16_t status = 0;
-    engine::SeekIndex(shell::state.index_handle, status, key, recno, op);
+    std::int16_t status = selection::StepInBound(key, recno, op);
     if (status != 0) return false;
     const bool passes = selection::ReadIfSelected(recno, record, status);
     if (status != 0) {
@@ -290,6 +290,7 @@ void BrowseKey(int code) {
 void OpenBrowse() {
   // The database was opened anew (also after Purge): records may have moved.
   selection::ForgetCandidates();
+  selection::ForgetKeyBound();
   selection::state.start_key.clear();
   selection::state.start_recno = 0;
   selection::FillBrowse();

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "selection/browse.h"
+#include "selection/key_bound.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -182,6 +183,17 @@ void FillBrowse() {
     ShowPositionFailure(positioned);
     return;
   }
+  // Entries whose keys no record that can pass has are stepped over.
+  const std::int16_t settled = SettleInBound(key, recno);
+  if (settled == kEndOfIndex) {
+    FinishFill();
+    return;
+  }
+  if (settled != 0) {
+    shell::state.status = settled;
+    ShowPositionFailure(settled);
+    return;
+  }
   records::BrowseState& browse = records::browse;
   std::string record;
   MatchSelection();
@@ -201,7 +213,7 @@ void FillBrowse() {
       row.recno = recno;
       row.key = key;
     }
-    if (Seek(key, recno, kNextEntry) != 0) break;
+    if (StepInBound(key, recno, kNextEntry) != 0) break;
   }
   FinishFill();
 }
