@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/fileio.h"
+#include "engine/index_build.h"
 #include "engine/memfiles.h"
 #include "engine/pool.h"
 #include "tools/new_database.h"
@@ -289,7 +290,7 @@ engine::MemoryFiles::Bytes ForeignFile(const std::vector<std::pair<std::string, 
     bytes.insert(bytes.end(), record.begin(), record.end());
   }
   bytes.push_back(0x1A);
-  bytes[4] = static_cast<std::uint8_t>(records.size());
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(records.size() >> (8 * i));
   return bytes;
 }
 
@@ -380,6 +381,53 @@ TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemovedOrLeavesTheOldOne) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old index");
   EXPECT_EQ(files.Names(), (std::vector<std::string>{"WORLD.DBF", "WORLD.NDX"}));
   EXPECT_EQ(files.OpenCount(), 0);
+}
+
+// Every create, write, sync and rename of a build whose keys go to runs in
+// a scratch file fails in turn: no temporary file is left, and the index is
+// either not there or whole (when only the folder's sync after its rename
+// failed).
+TEST_F(CreateTest, AFailedBuildLeavesNoTemporaryFile) {
+  std::vector<std::pair<std::string, std::string>> records;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "N";
+    name += std::to_string((i * 7919) % 3000);
+    records.emplace_back(name, "1");
+  }
+  files.Put("WORLD.DBF", ForeignFile(records));
+  engine::SetIndexBuildMemoryForTests(20000);
+  using Call = engine::MemoryFiles::Call;
+  for (const Call call : {Call::kCreate, Call::kWrite, Call::kSync, Call::kRename}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " at " + std::to_string(nth));
+      files.FailNth(nth, 29, call);
+      const int code = Run({"--index", "world", "--key", "NAME"}, "");
+      files.FailNth(0, 0);
+      const std::vector<std::string> names = files.Names();
+      if (files.Has("WORLD.NDX")) {
+        EXPECT_EQ(names, (std::vector<std::string>{"WORLD.DBF", "WORLD.NDX"}));
+        EXPECT_EQ(IndexEntries("WORLD").size(), records.size()) << output.str();
+        files.Remove("WORLD.NDX");
+      } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"WORLD.DBF"}));
+      }
+      EXPECT_EQ(files.OpenCount(), 0);
+      if (code == 0) break;
+      EXPECT_NE(output.str().find("Nothing was written."), std::string::npos) << output.str();
+      ASSERT_LT(nth, 100);
+    }
+  }
+  engine::SetIndexBuildMemoryForTests(0);
+}
+
+TEST_F(CreateTest, RecordsWhoseKeyCannotBeComputedAreLeftOutAndCounted) {
+  files.Put("WORLD.DBF", ForeignFile({{"Peru", "0"}, {"Chad", "4"}, {"Oslo", "0"}}));
+  EXPECT_EQ(Run({"--index", "world", "--key", "100/AREA"}, ""), 0);
+  EXPECT_EQ(output.str(),
+            "Built WORLD.NDX for WORLD.DBF: 1 key for 3 records, index key 100/AREA.\n"
+            "2 records have no key: the key expression cannot be computed for them.\n");
+  const std::vector<std::pair<std::string, double>> chad = {{" 25", 2}};
+  EXPECT_EQ(IndexEntries("WORLD"), chad);
 }
 
 TEST(ReadArgumentsTest, Refusals) {
