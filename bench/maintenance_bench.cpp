@@ -50,6 +50,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console.h"
 #include "engine/create.h"
 #include "engine/engine.h"
@@ -74,21 +75,9 @@ constexpr std::size_t kRecordLength = 117;
 constexpr std::size_t kZipAt = 56;  // after the flag, NAME (30) and CITY (25)
 constexpr std::size_t kSmallBudget = 4u << 20;
 
-void Fail(const char* what, int status) {
-  std::fprintf(stderr, "%s failed with status %d\n", what, status);
-  std::exit(1);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Fail;
+using bench::Median;
+using bench::Seconds;
 
 Key RandomKey(std::mt19937_64& random) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -106,8 +95,8 @@ using Pair = std::pair<Key, std::uint32_t>;
 double SortPairs(const std::vector<Key>& keys, bool bytewise) {
   std::vector<Pair> pairs(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) pairs[i] = {keys[i], static_cast<std::uint32_t>(i + 1)};
-  if (!bytewise) return Time([&] { std::sort(pairs.begin(), pairs.end()); });
-  return Time([&] {
+  if (!bytewise) return Seconds([&] { std::sort(pairs.begin(), pairs.end()); });
+  return Seconds([&] {
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
       const int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
       return c != 0 ? c < 0 : a.second < b.second;
@@ -119,7 +108,7 @@ double BuildIndex(const std::vector<Key>& keys) {
   std::vector<std::string> texts;
   texts.reserve(keys.size());
   for (const Key& k : keys) texts.emplace_back(k.data(), k.size());
-  return Time([&] {
+  return Seconds([&] {
     std::int16_t status = 0, layout = 3, unique = 0, keylen = 10, keytype = 0, mode = 2;
     std::string expr = "KEY";
     engine::StartIndexBuild(status, "KEYS.NDX", layout, unique, expr, keylen, keytype, mode);
@@ -143,14 +132,7 @@ void MakeFile(engine::FolderFiles& files, bool deleted) {
                                                 {"AMOUNT", 'N', 12, 2}, {"DUE", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
                                                 {"NOTE", 'C', 30, 0}};
   if (engine::CreateDataFile("BENCH", fields) != 0) Fail("CreateDataFile", -1);
-  std::FILE* out = std::fopen(files.Path("BENCH.DBF").c_str(), "r+b");
-  unsigned char header[32];
-  if (out == nullptr || std::fread(header, 1, sizeof header, out) != sizeof header) Fail("header", -1);
-  const long headerLength = header[8] | header[9] << 8;
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(kRecords >> (8 * i));
-  std::fseek(out, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, out);
-  std::fseek(out, headerLength, SEEK_SET);
+  std::FILE* out = bench::OpenForRecords(files.Path("BENCH.DBF"), kRecords);
   std::mt19937_64 random(42);
   std::string record(kRecordLength, ' ');
   for (int i = 1; i <= kRecords; ++i) {
@@ -167,7 +149,7 @@ void MakeFile(engine::FolderFiles& files, bool deleted) {
 }
 
 double ScanFile() {
-  return Time([] {
+  return Seconds([] {
     std::int16_t handle = 0, status = 0, type = 0;
     engine::OpenData(handle, status, "BENCH", type, 4);
     if (status != 0) Fail("OpenData", status);
@@ -190,7 +172,7 @@ struct KeySink {
 // The engine's path of Re-Index: the key of every record read in mode 4
 // and handed to `sink`, from the first record read to the index closed.
 double ReIndexPath(const KeySink& sink) {
-  return Time([&sink] {
+  return Seconds([&sink] {
     std::int16_t data = 0, status = 0, type = 0;
     engine::OpenData(data, status, "BENCH", type, 4);
     if (status != 0) Fail("OpenData", status);
@@ -266,7 +248,7 @@ double Command(void (*command)()) {
   OpenAsProgram();
   selection::state.reindex_key = " ZIP        ";
   platform::ResetHeadless();
-  return Time(command);
+  return Seconds(command);
 }
 
 // ---- Against pgdbf -------------------------------------------------------------
@@ -326,7 +308,7 @@ int RunChildReIndex(const std::filesystem::path& folder, int times) {
   if (platform::StartTerminal(message)) {
     OpenAsProgram();
     selection::state.reindex_key = " ZIP        ";
-    seconds = Time(maintenance::ReIndex);
+    seconds = Seconds(maintenance::ReIndex);
     platform::StopTerminal();
   }
   engine::SetFiles(nullptr);
@@ -389,16 +371,9 @@ void ComparePeer(const std::filesystem::path& folder, int rounds) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == kTerminalChild) return RunChildReIndex(argv[2], std::atoi(argv[3]));
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  char pattern[] = "/tmp/ravel-maint-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const std::filesystem::path folder = pattern;
-  engine::FolderFiles files(folder.string());
-  engine::SetFiles(&files);
-  platform::ResetScreen();
-  console::ResetConsole();
-  shell::ResetState();
-  records::ResetFieldTable();
-  selection::ResetSelection();
+  bench::FreshFolder fresh("/tmp/ravel-maint-bench-XXXXXX");
+  engine::FolderFiles& files = fresh.files();
+  const std::filesystem::path& folder = fresh.path();
 
   std::mt19937_64 random(20240315);
   std::vector<Key> keys(kRecords);
@@ -455,7 +430,5 @@ int main(int argc, char** argv) {
   std::printf("purge with 10%% deleted, whole command: %.3f s: %.2f x the scan\n", Median(purge),
               Median(purge) / floor);
 
-  engine::SetFiles(nullptr);
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console.h"
 #include "engine/create.h"
 #include "engine/engine.h"
@@ -50,27 +51,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kNameWidth = 20;
 constexpr std::size_t kRecordLength = 1 + kNameWidth + 15;
 constexpr char kSelection[] = "MID$(NAME,1,8).EQ.\"baker 12\"";
 
-void Fail(const char* what, int status) {
-  std::fprintf(stderr, "seek_bench: %s failed with status %d\n", what, status);
-  std::exit(1);
-}
+using bench::Fail;
+using bench::Median;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Milliseconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+double Milliseconds(const std::function<void()>& work) { return 1000 * bench::Seconds(work); }
 
 // Record r's name: one of 25 surnames, capitalised, and a number of seven
 // digits, both drawn at random.
@@ -90,14 +78,7 @@ std::string MakeDatabase(engine::FolderFiles& files, int count) {
   const std::string name = "PEOPLE" + std::to_string(count);
   const std::vector<engine::NewField> fields = {{"NAME", 'C', kNameWidth, 0}, {"CITY", 'C', 15, 0}};
   if (engine::CreateDataFile(name, fields) != 0) Fail("CreateDataFile", -1);
-  std::FILE* out = std::fopen(files.Path(name + ".DBF").c_str(), "r+b");
-  unsigned char header[32];
-  if (out == nullptr || std::fread(header, 1, sizeof header, out) != sizeof header) Fail("header", -1);
-  const long header_length = header[8] | header[9] << 8;
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(count >> (8 * i));
-  std::fseek(out, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, out);
-  std::fseek(out, header_length, SEEK_SET);
+  std::FILE* out = bench::OpenForRecords(files.Path(name + ".DBF"), count);
   std::int16_t status = 0, layout = 3, unique = 0, key_length = kNameWidth, key_type = 0;
   std::string expression = "NAME";
   engine::StartIndexBuild(status, name, layout, unique, expression, key_length, key_type, 2);
@@ -195,16 +176,9 @@ Figures Measure(const std::string& name, int whole_rounds) {
 
 int main(int argc, char** argv) {
   const bool small = argc > 1 && std::string(argv[1]) == "small";
-  char pattern[] = "/tmp/ravel-seek-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const std::filesystem::path folder = pattern;
-  engine::FolderFiles files(folder.string());
-  engine::SetFiles(&files);
-  platform::ResetScreen();
-  console::ResetConsole();
-  shell::ResetState();
-  records::ResetFieldTable();
-  selection::ResetSelection();
+  bench::FreshFolder fresh("/tmp/ravel-seek-bench-XXXXXX");
+  engine::FolderFiles& files = fresh.files();
+  const std::filesystem::path& folder = fresh.path();
 
   std::vector<int> sizes = {100000, 1000000};
   if (!small) sizes.push_back(10000000);
@@ -220,7 +194,5 @@ int main(int argc, char** argv) {
   }
   std::printf("first screen at %d records against %d: %.2f x\n", sizes.back(), sizes.front(),
               all.back().first / all.front().first);
-  engine::SetFiles(nullptr);
-  std::filesystem::remove_all(folder);
   return 0;
 }

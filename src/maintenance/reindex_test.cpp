@@ -330,76 +330,49 @@ TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
 // shows its error and leaves no other file.
 TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
   using Plan = testing::FaultyFiles::Plan;
-  const std::vector<std::string> rows = Customers(60);
-  MakeDatabase(kFields, rows, "NAME");
-  const std::string data = FileBytes("CUST.DBF");
-  const std::string old_index = FileBytes("CUST.NDX");
-  selection::state.reindex_key = " CITY       ";
-  testing::FaultyFiles counting(*files);
-  engine::SetFiles(&counting);
-  ReIndex();
-  engine::SetFiles(files.get());
-  const std::string new_index = FileBytes("CUST.NDX");
-  ASSERT_EQ(ReadIndex().entries, ExpectedOrder(rows, 11, 12));
-  const std::vector<std::pair<Plan, int>> plans = {
-      {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
-  for (const auto& [plan, count] : plans) {
-    for (int nth = 1; nth <= count; ++nth) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
-      std::ofstream(folder + "/CUST.NDX", std::ios::binary) << old_index;
-      testing::FaultyFiles faulty(*files);
-      faulty.Arm(plan, nth);
-      engine::SetFiles(&faulty);
-      const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
-      engine::SetFiles(files.get());
-      EXPECT_EQ(FileBytes("CUST.DBF"), data);
-      const std::string index = FileBytes("CUST.NDX");
-      EXPECT_TRUE(index == old_index || index == new_index);
-      EXPECT_EQ(Check().problem, "");
-      if (plan == Plan::kCrash) continue;
-      ASSERT_FALSE(screens.empty());
-      // The key waiting was taken by the build's look for Esc; the last key read is the error's.
-      EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, 11), "ERROR:  29 ");
-      std::vector<std::string> names;
-      for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
-    }
-  }
-}
-
-// Every write and every sync of a Re-Index whose keys go to runs in a
-// scratch file fails in turn: the error shows, and only the data file and
-// its index are left in the folder, the index the old one or the new one.
-TEST_F(ReIndexTest, AFailedBuildWithItsKeysInRunsLeavesNoTemporaryFile) {
-  using Plan = testing::FaultyFiles::Plan;
-  const std::vector<std::string> rows = Customers(3000);
-  MakeDatabase(kFields, rows, "NAME");
-  const std::string old_index = FileBytes("CUST.NDX");
-  selection::state.reindex_key = " CITY       ";
-  engine::SetIndexBuildMemoryForTests(20000);
-  testing::FaultyFiles counting(*files);
-  engine::SetFiles(&counting);
-  ReIndex();
-  engine::SetFiles(files.get());
-  const std::string new_index = FileBytes("CUST.NDX");
-  for (const auto& [plan, count] : {std::pair{Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}}) {
-    for (int nth = 1; nth <= count; ++nth) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
-      std::ofstream(folder + "/CUST.NDX", std::ios::binary) << old_index;
-      testing::FaultyFiles faulty(*files);
-      faulty.Arm(plan, nth);
-      engine::SetFiles(&faulty);
-      const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
-      engine::SetFiles(files.get());
-      const std::string index = FileBytes("CUST.NDX");
-      EXPECT_TRUE(index == old_index || index == new_index);
-      ASSERT_FALSE(screens.empty());
-      EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, 11), "ERROR:  29 ");
-      std::vector<std::string> names;
-      for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
+  struct Case {
+    int records;
+    std::size_t budget;  // 0: the default; a small one sends the keys to runs in a scratch file
+  };
+  for (const Case c : {Case{60, 0}, Case{3000, 20000}}) {
+    SCOPED_TRACE(c.records);
+    StartOver();
+    engine::SetIndexBuildMemoryForTests(c.budget);
+    const std::vector<std::string> rows = Customers(c.records);
+    MakeDatabase(kFields, rows, "NAME");
+    const std::string data = FileBytes("CUST.DBF");
+    const std::string old_index = FileBytes("CUST.NDX");
+    selection::state.reindex_key = " CITY       ";
+    testing::FaultyFiles counting(*files);
+    engine::SetFiles(&counting);
+    ReIndex();
+    engine::SetFiles(files.get());
+    const std::string new_index = FileBytes("CUST.NDX");
+    ASSERT_EQ(ReadIndex().entries, ExpectedOrder(rows, 11, 12));
+    const std::vector<std::pair<Plan, int>> plans = {
+        {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
+    for (const auto& [plan, count] : plans) {
+      for (int nth = 1; nth <= count; ++nth) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
+        std::ofstream(folder + "/CUST.NDX", std::ios::binary) << old_index;
+        testing::FaultyFiles faulty(*files);
+        faulty.Arm(plan, nth);
+        engine::SetFiles(&faulty);
+        const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+        engine::SetFiles(files.get());
+        EXPECT_EQ(FileBytes("CUST.DBF"), data);
+        const std::string index = FileBytes("CUST.NDX");
+        EXPECT_TRUE(index == old_index || index == new_index);
+        EXPECT_EQ(Check().problem, "");
+        if (plan == Plan::kCrash) continue;
+        ASSERT_FALSE(screens.empty());
+        // The key waiting was taken by the build's look for Esc; the last key read is the error's.
+        EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, 11), "ERROR:  29 ");
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
+      }
     }
   }
   engine::SetIndexBuildMemoryForTests(0);

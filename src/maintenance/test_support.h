@@ -68,6 +68,13 @@ class MaintenanceTest : public ::testing::Test {
     std::filesystem::remove_all(folder);
   }
 
+  // A fresh fixture in a new folder, for tables of cases that each make
+  // the database.
+  void StartOver() {
+    TearDown();
+    SetUp();
+  }
+
   // Creates CUST.DBF with `fields` and `records` (each with its deletion
   // flag first) and, unless `key` is empty, CUST.NDX on `key` holding the
   // keys of the records; then opens the database as the program does,

@@ -172,26 +172,17 @@ void FillBrowse() {
   EmptyRows();
   std::string key = state.start_key;
   double recno = state.start_recno;
-  const std::int16_t positioned = PositionIndex(key, recno);
+  std::int16_t positioned = PositionIndex(key, recno);
+  // Entries whose keys no record that can pass has are stepped over.
+  if (positioned == 0) positioned = SettleInBound(key, recno);
   if (positioned == kEndOfIndex) {
-    // Not even a first entry: the index is empty, and so is the window.
+    // Not even a first entry (in the key bound): the window stays empty.
     FinishFill();
     return;
   }
   if (positioned != 0) {
     shell::state.status = positioned;
     ShowPositionFailure(positioned);
-    return;
-  }
-  // Entries whose keys no record that can pass has are stepped over.
-  const std::int16_t settled = SettleInBound(key, recno);
-  if (settled == kEndOfIndex) {
-    FinishFill();
-    return;
-  }
-  if (settled != 0) {
-    shell::state.status = settled;
-    ShowPositionFailure(settled);
     return;
   }
   records::BrowseState& browse = records::browse;
