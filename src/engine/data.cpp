@@ -14,6 +14,7 @@
 #include "engine/clock.h"
 #include "engine/data.h"
 #include "engine/engine.h"
+#include "engine/field_text.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/interface.h"
@@ -21,6 +22,7 @@
 #include "engine/pool.h"
 #include "engine/record_run.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
 
 namespace engine {
 
@@ -31,14 +33,20 @@ using pool::Kind;
 
 struct DataFile {
   int layout = 3;              // 2 or 3
-  bool memo = false;           // dBASE III version bit 7
+  dbf::Family family = dbf::Family::kDbase3;
+  bool memo = false;           // the version byte (or Visual FoxPro's flags) says a memo file belongs to it
+  bool writable = true;        // opened for writing
+  std::string readOnly;        // why the file is not to be changed; empty when it may be
   std::uint8_t* header = nullptr;  // the header copy, in reserved pool buffers
   std::uint32_t headerLength = 0;
   std::uint32_t recordLength = 0;
   std::uint32_t count = 0;
   std::uint64_t size = 0;      // bytes the file holds, cached appends included
-  std::vector<FieldDesc> fields;
+  std::vector<FieldDesc> fields;         // the fields the callers see, hidden ones left out
+  std::vector<std::uint16_t> textWidths; // of each field: its width, or the width of its text form
+  std::vector<std::uint16_t> offsets;    // of each descriptor: its field's offset in the record
   std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
+  std::uint16_t nullFlagsAt = 0;         // offset of the null flags in the record, 0 when none
   ChangeState change;
 };
 
@@ -64,10 +72,21 @@ void SetFileSize(std::int16_t handle, std::uint64_t size) {
   pool::SlotAt(handle).writeEnd = size;
 }
 
-char TypeLetter(std::uint8_t byte) { return static_cast<char>(byte & ~0x20); }
+char TypeLetter(std::uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte & ~0x20) : static_cast<char>(byte); }
 
-bool KnownType(char type, int layout) {
-  return type == 'C' || type == 'N' || type == 'L' || (layout == 3 && (type == 'D' || type == 'M'));
+// The null flags field of Visual FoxPro, and its other system fields.
+bool HiddenField(const DataFile& file, const std::uint8_t* descriptor) {
+  if (file.family != dbf::Family::kVisualFoxPro) return false;
+  return descriptor[11] == '0' || (descriptor[dbf::kFieldFlags] & dbf::kSystemField) != 0;
+}
+
+// Where the list of fields may end without its 0x0D: exactly where the
+// header length says it does (before Visual FoxPro's area, if any).
+bool EndOfFieldList(const DataFile& file, std::size_t at, std::size_t limit) {
+  if (file.header[at] == dbf::kTerminator) return true;
+  if (file.layout != 3) return false;
+  (void)limit;
+  return at + 1 == file.headerLength || (dbf::IsFox(file.family) && at + 1 + dbf::kFoxArea == file.headerLength);
 }
 
 // The name bytes of a descriptor up to the first zero byte (anything after
@@ -94,20 +113,34 @@ std::int16_t ReadDescriptors(DataFile& file, std::size_t first, std::size_t size
   const std::uint8_t* h = file.header;
   std::uint32_t offset = 1;
   std::size_t at = first;
+  int nullBits = 0;
   for (int n = 0;; ++n, at += size) {
     if (at >= limit) return NotDbf("no terminator inside the header");
-    if (h[at] == dbf::kTerminator) break;
+    if (EndOfFieldList(file, at, limit)) break;
     if (n == maxFields) return NotDbf("too many fields");
     if (at + size > limit) return NotDbf("no terminator inside the header");
     FieldDesc field;
     field.name = DescriptorName(h + at);
-    field.type = TypeLetter(h[at + 11]);
-    if (!KnownType(field.type, file.layout)) return NotDbf("unknown type letter");
     field.width = file.layout == 3 ? h[at + 16] : h[at + 12];
     field.decimals = file.layout == 3 ? h[at + 17] : h[at + 15];
     field.offset = static_cast<std::uint16_t>(offset);
+    file.offsets.push_back(field.offset);
     offset += field.width;
+    if (HiddenField(file, h + at)) {
+      if (h[at + 11] == '0') file.nullFlagsAt = field.offset;
+      continue;
+    }
+    std::uint16_t textWidth = 0;
+    if (!DescribeStoredField(file.family, TypeLetter(h[at + 11]), field, textWidth)) {
+      return NotDbf("unknown type letter");
+    }
+    if (file.family == dbf::Family::kVisualFoxPro && (h[at + dbf::kFieldFlags] & dbf::kNullableField) != 0) {
+      field.nullBit = nullBits++;
+    }
+    // A variable-length field keeps its length's mark in the null flags too.
+    if (file.family == dbf::Family::kVisualFoxPro && (field.stored == 'V' || field.stored == 'Q')) ++nullBits;
     file.fields.push_back(field);
+    file.textWidths.push_back(textWidth);
   }
   return offset == file.recordLength ? kOk : NotDbf("widths do not add up to the record length");
 }
@@ -116,7 +149,8 @@ std::int16_t ReadHeader3(int fd, DataFile& file) {
   std::int16_t code = ReadExactly(fd, 0, file.header, dbf::kHeader3Fixed);
   if (code != kOk) return code;
   file.headerLength = dbf::Get16(file.header + 8);
-  if (file.headerLength > dbf::kMaxHeader3 || file.headerLength <= dbf::kHeader3Fixed) {
+  const std::size_t maxHeader = dbf::IsFox(file.family) ? dbf::kMaxFoxHeader : dbf::kMaxHeader3;
+  if (file.headerLength > maxHeader || file.headerLength <= dbf::kHeader3Fixed) {
     return NotDbf("header length out of range");
   }
   code = ReadExactly(fd, dbf::kHeader3Fixed, file.header + dbf::kHeader3Fixed,
@@ -125,16 +159,17 @@ std::int16_t ReadHeader3(int fd, DataFile& file) {
   file.recordLength = dbf::Get16(file.header + 10);
   if (file.recordLength > dbf::kMaxRecord3) return NotDbf("record length out of range");
   file.count = dbf::Get32(file.header + 4);
-  file.memo = (file.header[0] & dbf::kMemoBit) != 0;
+  file.memo = dbf::VersionOf(file.header[0]).memo ||
+              (file.family == dbf::Family::kVisualFoxPro && (file.header[dbf::kTableFlags] & dbf::kFoxMemoBit) != 0);
   code = ReadDescriptors(file, dbf::kHeader3Fixed, dbf::kDescriptor3Size, file.headerLength, dbf::kMaxFields3);
   if (code != kOk) return code;
   // While the file is open each descriptor's data address holds the field's
   // offset in the record; what the file held there goes back at close
   // (other programs keep the field's offset there too).
-  for (std::size_t i = 0; i < file.fields.size(); ++i) {
+  for (std::size_t i = 0; i < file.offsets.size(); ++i) {
     std::uint8_t* address = file.header + dbf::kHeader3Fixed + i * dbf::kDescriptor3Size + 12;
     file.addresses.push_back(dbf::Get16(address));
-    dbf::Put16(address, file.fields[i].offset);
+    dbf::Put16(address, file.offsets[i]);
   }
   return kOk;
 }
@@ -188,14 +223,37 @@ std::int16_t NoteChangeState(int fd, DataFile& file) {
   return CountRecordsPast(fd, file, file.change.pastCount);
 }
 
+// Why the file just opened is not to be changed, in words for the user;
+// empty when it may be.
+std::string ReadOnlyReason(const DataFile& file) {
+  if (!file.writable) return "the file cannot be written";
+  const dbf::VersionFacts version = dbf::VersionOf(file.header[0]);
+  if (!version.written) return std::string("it is ") + version.name + ", which is read here but never written";
+  // dBASE III leaves byte 28 reserved; the later tables mark their production index there.
+  const bool later = file.family != dbf::Family::kDbase2 && file.family != dbf::Family::kDbase3;
+  if (later && (file.header[dbf::kTableFlags] & dbf::kProductionIndexBit) != 0) {
+    return std::string("a production index (") + (dbf::IsFox(file.family) ? ".CDX" : ".MDX") +
+           ") belongs to it, which could not be kept in step";
+  }
+  for (const FieldDesc& field : file.fields) {
+    if (field.nullBit >= 0) return "field " + field.name + " may be null, which the form cannot keep";
+    if (field.binary) return "field " + field.name + " has type " + field.stored + ", which the form cannot edit";
+  }
+  if (file.nullFlagsAt != 0 || file.offsets.size() != file.fields.size()) {
+    return "it has hidden system fields, which the form cannot fill";
+  }
+  return {};
+}
+
 // Reads and checks the header of the file open in `slot`.
 std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   const int fd = pool::SlotAt(slot).fd;
   std::uint8_t version = 0;
   std::int16_t code = ReadExactly(fd, 0, &version, 1);
   if (code != kOk) return code;
-  const std::uint8_t layout = version & ~dbf::kVersionIgnoredBits;
-  if (layout != dbf::kVersion2 && layout != dbf::kVersion3) return NotDbf("unknown version");
+  file.family = dbf::VersionOf(version).family;
+  if (file.family == dbf::Family::kUnknown || file.family == dbf::Family::kDbase7) return NotDbf("unknown version");
+  const std::uint8_t layout = file.family == dbf::Family::kDbase2 ? dbf::kVersion2 : dbf::kVersion3;
   file.layout = layout;
   code = pool::ReserveRun(layout == dbf::kVersion3 ? dbf::kHeaderBuffers3 : dbf::kHeaderBuffers2, file.header);
   if (code != kOk) return code;
@@ -204,6 +262,7 @@ std::int16_t LoadHeader(std::int16_t slot, DataFile& file) {
   if (code == kOk) code = Files().Size(fd, size);
   if (code == kOk) SetFileSize(slot, size);
   if (code == kOk) code = NoteChangeState(fd, file);
+  if (code == kOk) file.readOnly = ReadOnlyReason(file);
   return code;
 }
 
@@ -322,6 +381,28 @@ std::int16_t FieldFor(std::int16_t handle, std::int16_t field, const std::string
   return record.size() == file.recordLength ? kOk : kBadRecordLength;
 }
 
+bool NullFlagSet(const DataFile& file, const FieldDesc& field, const std::string& record) {
+  if (field.nullBit < 0 || file.nullFlagsAt == 0) return false;
+  const std::size_t at = file.nullFlagsAt + static_cast<std::size_t>(field.nullBit / 8);
+  return at < record.size() && (static_cast<std::uint8_t>(record[at]) >> (field.nullBit % 8) & 1) != 0;
+}
+
+// The field's value in a record buffer as the callers see it: its bytes,
+// the text of a binary field, blanks for a field whose null flag is set.
+void FieldValue(const DataFile& file, std::size_t index, const std::string& record, std::string& value) {
+  const FieldDesc& desc = file.fields[index];
+  if (HoldsItsText(desc)) {
+    value.assign(record, desc.offset, desc.width);
+  } else if (NullFlagSet(file, desc, record)) {
+    value.assign(file.textWidths[index], ' ');
+  } else if (desc.binary) {
+    value = BinaryFieldText(desc, reinterpret_cast<const std::uint8_t*>(record.data()) + desc.offset,
+                            file.textWidths[index]);
+  } else {
+    value.assign(record, desc.offset, desc.width);
+  }
+}
+
 void ReportField(const DataFile& file, std::size_t index, std::int16_t& field, std::string& name) {
   field = static_cast<std::int16_t>(index + 1);
   name = file.fields[index].name;
@@ -411,7 +492,7 @@ void OpenData(std::int16_t& handle, std::int16_t& status, const std::string& nam
     if (code != kOk) return code;
     handle = slot;
     FileOf(slot) = DataFile{};
-    code = Files().Open(path, pool::SlotAt(slot).fd);
+    code = OpenForUse(path, pool::SlotAt(slot).fd, FileOf(slot).writable);
     // One program at a time: the data file stays locked while it is open.
     if (code == kOk) code = Files().Lock(pool::SlotAt(slot).fd);
     if (code == kOk) code = LoadHeader(slot, FileOf(slot));
@@ -486,7 +567,7 @@ void GetFieldInfo(const std::int16_t& handle, std::int16_t& status, std::int16_t
     const FieldDesc& desc = file.fields[index];
     ReportField(file, index, field, name);
     type.assign(1, desc.type);
-    width = static_cast<std::int16_t>(desc.width);
+    width = static_cast<std::int16_t>(file.textWidths[index]);
     decimals = static_cast<std::int16_t>(desc.decimals);
     return kOk;
   });
@@ -593,6 +674,7 @@ void WriteRecord(const std::int16_t& handle, std::int16_t& status, double& recno
     if (code != kOk) return code;
     DataFile& file = FileOf(handle);
     pool::Slot& slot = pool::SlotAt(handle);
+    if (!file.readOnly.empty()) return kAccessDenied;
     std::int64_t n = 0;
     if (!ToWholeNumber(recno, n) || n < 0) return kBadRecordNumber;
     if (n == 0) n = static_cast<std::int64_t>(file.count) + 1;
@@ -624,8 +706,7 @@ void GetField(const std::int16_t& handle, std::int16_t& status, std::int16_t& fi
     const std::int16_t code = FieldFor(handle, field, name, record, index);
     if (code != kOk) return code;
     const DataFile& file = FileOf(handle);
-    const FieldDesc& desc = file.fields[index];
-    value.assign(record, desc.offset, desc.width);
+    FieldValue(file, index, record, value);
     ReportField(file, index, field, name);
     return kOk;
   });
@@ -639,6 +720,14 @@ void PutField(const std::int16_t& handle, std::int16_t& status, std::int16_t& fi
     if (code != kOk) return code;
     const DataFile& file = FileOf(handle);
     const FieldDesc& desc = file.fields[index];
+    if (!HoldsItsText(desc)) {
+      // A field shown as text takes back only the text it shows.
+      std::string shown;
+      FieldValue(file, index, record, shown);
+      if (value != shown) return kBadFieldLength;
+      ReportField(file, index, field, name);
+      return kOk;
+    }
     if (value.size() != desc.width) return kBadFieldLength;
     record.replace(desc.offset, desc.width, value);
     ReportField(file, index, field, name);
@@ -652,6 +741,7 @@ void SetRecordCount(const std::int16_t& handle, std::int16_t& status, const doub
     if (code != kOk) return code;
     DataFile& file = FileOf(handle);
     pool::Slot& slot = pool::SlotAt(handle);
+    if (!file.readOnly.empty()) return kAccessDenied;
     std::int64_t n = 0;
     if (!ToWholeNumber(count, n) || n < 0) return kBadRecordNumber;
     const std::uint64_t end = file.headerLength + static_cast<std::uint64_t>(n) * file.recordLength;
@@ -687,12 +777,14 @@ std::int16_t DataFactsOf(std::int16_t handle, DataFacts& facts) {
 std::int16_t WriteHeaderInPlace(std::int16_t handle) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code != kOk) return code;
+  if (!FileOf(handle).readOnly.empty()) return kAccessDenied;
   return WriteHeaderAndEnd(handle, FileOf(handle));
 }
 
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code != kOk) return code;
+  if (!FileOf(handle).readOnly.empty()) return kAccessDenied;
   return WriteThrough(handle, FileOf(handle), offset, bytes, length);
 }
 
@@ -709,10 +801,25 @@ std::int16_t DropAppends(std::int16_t handle, std::uint32_t count) {
   return code;
 }
 
+std::int16_t DataReadOnly(std::int16_t handle, std::string& why) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code == kOk) why = FileOf(handle).readOnly;
+  return code;
+}
+
+std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code == kOk) extension = dbf::IsFox(FileOf(handle).family) ? ".FPT" : ".DBT";
+  return code;
+}
+
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code != kOk) return code;
-  fields = FileOf(handle).fields;
+  fields.clear();
+  for (const FieldDesc& field : FileOf(handle).fields) {
+    if (!field.binary) fields.push_back(field);
+  }
   return kOk;
 }
 

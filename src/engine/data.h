@@ -37,6 +37,22 @@
 //   8      16*n  field descriptors, at most 32: name 11, type C N L 1, width 1, address 2, decimals 1
 //   8+16n  1     0x0D terminator
 //
+// Later members of the family keep the dBASE III layout of 32-byte
+// descriptors (the version byte tells them apart; see VersionOf):
+//
+//   dBASE IV  (0x7B, 0x8B; SQL tables 0x43, 0x63, 0x8E, 0xCB): memo in a
+//             dBASE IV .DBT; header byte 28 bit 0 = a production index (.MDX)
+//   FoxPro    (0xF5, 0xFB): memo in an .FPT, 10-character pointers
+//   Visual FoxPro (0x30, 0x31, 0x32): 263 bytes after the field list (kept
+//             as read); memo in an .FPT, 4-byte binary pointers; byte 28
+//             bit 0 = a .CDX, bit 1 = a memo file. Descriptor byte 18 holds
+//             the field's flags: bit 0 a system field (hidden, as the
+//             _NullFlags field of type 0 is), bit 1 may be null
+//   Binary types (little-endian): I 4-byte integer, B 8-byte double, Y
+//             8-byte integer of ten-thousandths, T 4-byte Julian day and
+//             4-byte milliseconds since midnight
+//   dBASE 7   (0x04, 0x8C): 48-byte descriptors, refused
+//
 // Records (both layouts): byte 0 the deletion flag (blank live, "*"
 // deleted; any other byte is kept as it is), then the fields in descriptor
 // order, each exactly its width. Record n (from 1) starts at header length
@@ -75,6 +91,60 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kFieldNameMax = 10;
 
 constexpr std::size_t kChangeMark = 14;  // dBASE III header byte
+constexpr std::size_t kTableFlags = 28;  // dBASE IV and FoxPro: bit 0 a production index
+constexpr std::uint8_t kProductionIndexBit = 0x01;
+constexpr std::uint8_t kFoxMemoBit = 0x02;  // Visual FoxPro: a memo file belongs to it
+constexpr std::size_t kFoxArea = 263;       // Visual FoxPro: bytes after the field list
+constexpr std::size_t kMaxFoxHeader = kMaxHeader3 + kFoxArea;
+constexpr std::size_t kFieldFlags = 18;     // Visual FoxPro descriptor byte
+constexpr std::uint8_t kSystemField = 0x01;
+constexpr std::uint8_t kNullableField = 0x02;
+
+// The members of the family by their version byte.
+enum class Family { kUnknown, kDbase2, kDbase3, kDbase4, kFoxPro, kVisualFoxPro, kDbase7 };
+
+struct VersionFacts {
+  Family family = Family::kUnknown;
+  bool written = false;    // this engine changes files of the version
+  bool memo = false;       // the version byte says a memo file belongs to it
+  const char* name = "";   // for the user: "a dBASE IV SQL table"
+};
+
+struct VersionEntry {
+  std::uint8_t byte;
+  VersionFacts facts;
+};
+
+constexpr VersionEntry kVersions[] = {
+    {0x02, {Family::kDbase2, true, false, "a dBASE II table"}},
+    {0x7B, {Family::kDbase4, true, true, "a dBASE IV table"}},
+    {0x8B, {Family::kDbase4, true, true, "a dBASE IV table"}},
+    {0x43, {Family::kDbase4, false, false, "a dBASE IV SQL table"}},
+    {0x63, {Family::kDbase4, false, false, "a dBASE IV SQL system table"}},
+    {0x8E, {Family::kDbase4, false, false, "a dBASE IV SQL table"}},
+    {0xCB, {Family::kDbase4, false, true, "a dBASE IV SQL table"}},
+    {0xF5, {Family::kFoxPro, true, true, "a FoxPro table"}},
+    {0xFB, {Family::kFoxPro, true, false, "a FoxBASE table"}},
+    {0x30, {Family::kVisualFoxPro, true, false, "a Visual FoxPro table"}},
+    {0x31, {Family::kVisualFoxPro, true, false, "a Visual FoxPro table"}},
+    {0x32, {Family::kVisualFoxPro, true, false, "a Visual FoxPro table"}},
+    {0x04, {Family::kDbase7, false, false, "a dBASE 7 table"}},
+    {0x8C, {Family::kDbase7, false, true, "a dBASE 7 table"}},
+};
+
+// What the version byte says: dBASE III for every byte that is 3 with bits
+// 7 and 4 cleared (bit 7 the memo flag), the table above for the others.
+constexpr VersionFacts VersionOf(std::uint8_t byte) {
+  if ((byte & ~kVersionIgnoredBits) == kVersion3) return {Family::kDbase3, true, (byte & kMemoBit) != 0, "a dBASE III table"};
+  for (const VersionEntry& entry : kVersions) {
+    if (entry.byte == byte) return entry.facts;
+  }
+  return {};
+}
+
+// Whether the family keeps FoxPro's memo file (.FPT) and the area after
+// the field list.
+constexpr bool IsFox(Family family) { return family == Family::kFoxPro || family == Family::kVisualFoxPro; }
 
 static_assert(kHeader3Fixed + kMaxFields3 * kDescriptor3Size + 2 == kMaxHeader3);
 static_assert(kHeaderBuffers3 * 512 >= kMaxHeader3 && kHeaderBuffers2 * 512 >= kHeader2Size);

@@ -11,6 +11,7 @@
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
 
 namespace engine {
 
@@ -24,13 +25,18 @@ struct Layout {
   int max_fields;
   std::size_t max_header;
   std::size_t max_record;
-  const char* types;        // the type letters it holds
+  const char* types;        // the type letters it holds; nullptr: any printable letter
+  std::size_t area;         // bytes after the field list a header may hold before its length ends
 };
 
 constexpr Layout kDbase3 = {dbf::kHeader3Fixed, dbf::kDescriptor3Size, 16, dbf::kMaxFields3, dbf::kMaxHeader3,
-                            dbf::kMaxRecord3, "CNLDM"};
+                            dbf::kMaxRecord3, "CNLDMF", 0};
+constexpr Layout kDbase4 = {dbf::kHeader3Fixed, dbf::kDescriptor3Size, 16, dbf::kMaxFields3, dbf::kMaxHeader3,
+                            dbf::kMaxRecord3, nullptr, 0};
+constexpr Layout kFox = {dbf::kHeader3Fixed, dbf::kDescriptor3Size, 16, dbf::kMaxFields3, dbf::kMaxFoxHeader,
+                         dbf::kMaxRecord3, nullptr, dbf::kFoxArea};
 constexpr Layout kDbase2 = {dbf::kHeader2Fixed, dbf::kDescriptor2Size, 12, dbf::kMaxFields2, dbf::kHeader2Size,
-                            dbf::kMaxRecord2, "CNL"};
+                            dbf::kMaxRecord2, "CNL", 0};
 constexpr std::size_t kTypeAt = 11;
 // The header length is a 16-bit number; a file is never read further.
 constexpr std::size_t kMostHeaderBytes = 0x10000;
@@ -59,7 +65,8 @@ std::string Printable(const std::uint8_t* p, std::size_t n) {
 }
 
 bool KnownType(const Layout& layout, std::uint8_t letter) {
-  const char upper = static_cast<char>(letter & ~0x20);
+  if (layout.types == nullptr) return letter > ' ' && letter < 0x7F;
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter & ~0x20 : letter);
   for (const char* t = layout.types; *t != 0; ++t) {
     if (*t == upper) return true;
   }
@@ -68,8 +75,10 @@ bool KnownType(const Layout& layout, std::uint8_t letter) {
 
 FieldWalk WalkFields(const Layout& layout, const std::vector<std::uint8_t>& h, std::size_t end) {
   FieldWalk walk;
+  const bool lenient = layout.descriptor == dbf::kDescriptor3Size;
   for (std::size_t at = layout.fixed; at < end; at += layout.descriptor) {
-    if (h[at] == dbf::kTerminator) {
+    // The list may end without its 0x0D where the header length says it does.
+    if (h[at] == dbf::kTerminator || (lenient && (at + 1 == end || (layout.area != 0 && at + 1 + layout.area == end)))) {
       walk.terminated = true;
       break;
     }
@@ -114,16 +123,18 @@ std::string FirstBrokenLimit(const Layout& layout, const std::vector<std::uint8_
 
 std::string BrokenLimit(const std::vector<std::uint8_t>& h, std::uint64_t size) {
   if (h.empty()) return "the file is empty";
-  const auto layout = static_cast<std::uint8_t>(h[0] & ~dbf::kVersionIgnoredBits);
-  if (layout == dbf::kVersion3) {
-    if (h.size() < dbf::kHeader3Fixed) return "the file ends inside its header";
-    return FirstBrokenLimit(kDbase3, h, size, dbf::Get16(h.data() + 8), dbf::Get16(h.data() + 10));
-  }
-  if (layout == dbf::kVersion2) {
+  const dbf::Family family = dbf::VersionOf(h[0]).family;
+  if (family == dbf::Family::kDbase2) {
     if (h.size() < dbf::kHeader2Size) return "the file ends inside its header";
     return FirstBrokenLimit(kDbase2, h, size, dbf::kHeader2Size, dbf::Get16(h.data() + 6));
   }
-  return "not a dBASE III file (version byte " + Hex(h[0]) + ")";
+  if (family == dbf::Family::kDbase7) {
+    return "a dBASE 7 table (version byte " + Hex(h[0]) + "), whose 48-byte field descriptors are not read here";
+  }
+  if (family == dbf::Family::kUnknown) return "not a dBASE file (version byte " + Hex(h[0]) + ")";
+  if (h.size() < dbf::kHeader3Fixed) return "the file ends inside its header";
+  const Layout& layout = family == dbf::Family::kDbase3 ? kDbase3 : dbf::IsFox(family) ? kFox : kDbase4;
+  return FirstBrokenLimit(layout, h, size, dbf::Get16(h.data() + 8), dbf::Get16(h.data() + 10));
 }
 
 }  // namespace
@@ -153,6 +164,13 @@ std::string DataOpenProblem(const std::string& name, std::int16_t status) {
   if (status == kNotDbf && DescribeDataRefusal(name, why) == kOk) return why;
   ErrorText(status, why);
   return std::to_string(status) + " " + why;
+}
+
+std::int16_t FileWriteAccess(const std::string& name, const char* extension, bool& file, bool& folder) {
+  std::string path;
+  const std::int16_t code = NormaliseFileName(name, extension, path);
+  if (code != kOk) return code;
+  return Files().MayWrite(path, file, folder);
 }
 
 }  // namespace engine

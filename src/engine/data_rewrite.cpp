@@ -70,7 +70,8 @@ std::int16_t Start(std::int16_t handle, const std::string& name) {
   r.active = true;
   r.handle = handle;
   r.headerLength = static_cast<std::uint32_t>(header.size());
-  r.dbase3 = (header[0] & ~dbf::kVersionIgnoredBits) == dbf::kVersion3;
+  DataFacts facts;
+  r.dbase3 = DataFactsOf(handle, facts) == kOk && facts.layout == 3;
   if (!r.dbase3) r.highest = dbf::kMaxCount2;
   r.pending.reserve(kWriteBytes + r.recordLength);
   return kOk;

@@ -12,6 +12,7 @@
 #include "engine/create.h"
 #include "engine/data.h"
 #include "engine/data_refusal.h"
+#include "engine/write_access.h"
 #include "engine/engine.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
@@ -629,8 +630,9 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
       {"empty file", [](Bytes& b) { b.clear(); }, shortHeader, "the file is empty"},
       {"truncated fixed header", [](Bytes& b) { b.resize(20); }, shortHeader, endsInHeader},
       {"truncated descriptors", [](Bytes& b) { b.resize(100); }, shortHeader, endsInHeader},
-      {"version 0x8B", [](Bytes& b) { b[0] = 0x8B; }, "unknown version", "not a dBASE III file (version byte 0x8B)"},
-      {"version 4", [](Bytes& b) { b[0] = 0x04; }, "unknown version", "not a dBASE III file (version byte 0x04)"},
+      {"version 0x05", [](Bytes& b) { b[0] = 0x05; }, "unknown version", "not a dBASE file (version byte 0x05)"},
+      {"dBASE 7", [](Bytes& b) { b[0] = 0x04; }, "unknown version",
+       "a dBASE 7 table (version byte 0x04), whose 48-byte field descriptors are not read here"},
       {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, "header length out of range",
        "a header of 32 bytes, too short for a field"},
       {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, "header length out of range",
@@ -642,7 +644,8 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
       {"widths one long", [](Bytes& b) { dbf::Put16(b.data() + 10, kRecordLength - 1); }, widths,
        "the fields take 23 bytes a record, the header says 22"},
       {"unknown type letter", [](Bytes& b) { b[32 + 32 + 11] = 'X'; }, "unknown type letter", "field AGE has type X"},
-      {"missing terminator", [](Bytes& b) { b[kHeaderLength - 1] = ' '; }, noTerminator, noEndMark},
+      {"missing terminator", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength + 1); b[kHeaderLength - 1] = ' '; },
+       noTerminator, noEndMark},
       {"terminator outside the header", [](Bytes& b) { dbf::Put16(b.data() + 8, kHeaderLength - 1); }, noTerminator,
        noEndMark},
   };
@@ -696,6 +699,11 @@ TEST_F(DataTest, FilesFromTheWildAreAccepted) {
        },
        0},
       {"reserved bytes set", [](Bytes& b) { std::memset(b.data() + 12, 0x55, 20); }, 0},
+      // FoxPro wrote 0x0A where the header length says the list ends.
+      {"another end byte at the header length", [](Bytes& b) { b[kHeaderLength - 1] = 0x0A; }, 0},
+      {"dBASE IV with its memo", [](Bytes& b) { b[0] = 0x8B; }, 1},
+      {"dBASE IV 0x7B", [](Bytes& b) { b[0] = 0x7B; }, 1},
+      {"FoxPro 2.x", [](Bytes& b) { b[0] = 0xF5; }, 1},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
@@ -792,11 +800,11 @@ TEST_F(DataTest, AtMostOneHundredTwentyEightFields) {
   EXPECT_EQ(said, "282 fields, at most 128");
   Bytes typed = ManyFields(3);
   std::memcpy(typed.data() + 32 + 32, "area\0", 5);
-  typed[32 + 32 + 11] = 'F';
+  typed[32 + 32 + 11] = 'G';
   files_.Put("MANY.DBF", typed);
   EXPECT_EQ(Open("MANY"), kNotDbf);
   EXPECT_EQ(DescribeDataRefusal("MANY", said), kOk);
-  EXPECT_EQ(said, "field area has type F");
+  EXPECT_EQ(said, "field area has type G");
 
   // A 129th descriptor begun where the terminator belongs, inside the
   // largest header length.
@@ -813,11 +821,35 @@ TEST_F(DataTest, AtMostOneHundredTwentyEightFields) {
 TEST_F(DataTest, OperatingSystemErrorsOfTheOpen) {
   MakePeople(1);
   for (const Call call : {Call::kOpen, Call::kRead, Call::kSize}) {
-    files_.FailNth(1, kAccessDenied, call);
-    EXPECT_EQ(Open("PEOPLE"), kAccessDenied);
+    files_.FailNth(1, call == Call::kOpen ? kReadFault : kAccessDenied, call);
+    EXPECT_EQ(Open("PEOPLE"), call == Call::kOpen ? kReadFault : kAccessDenied);
     EXPECT_EQ(handle_, 0);
     EXPECT_EQ(files_.OpenCount(), 0);
   }
+}
+
+TEST_F(DataTest, AFileThatCannotBeWrittenOpensForReadingAndRefusesEveryChange) {
+  MakePeople(2);
+  const Bytes before = files_.Get("PEOPLE.DBF");
+  files_.FailNth(1, kAccessDenied, Call::kOpen);
+  ASSERT_EQ(Open("PEOPLE"), kOk);
+  std::string why;
+  ASSERT_EQ(DataReadOnly(handle_, why), kOk);
+  EXPECT_EQ(why, "the file cannot be written");
+  std::string record;
+  ASSERT_EQ(Read(2, record), kOk);
+  EXPECT_EQ(record, Person(2));
+  double recno = 1;
+  WriteRecord(handle_, status_, recno, record);
+  EXPECT_EQ(status_, kAccessDenied);
+  recno = 0;
+  WriteRecord(handle_, status_, recno, record);
+  EXPECT_EQ(status_, kAccessDenied);
+  SetRecordCount(handle_, status_, 1.0);
+  EXPECT_EQ(status_, kAccessDenied);
+  EXPECT_EQ(WriteHeaderInPlace(handle_), kAccessDenied);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(files_.Get("PEOPLE.DBF"), before);
 }
 
 // ---- dBASE II -----------------------------------------------------------------

@@ -173,6 +173,20 @@ class PosixFileSystem final : public FileSystem {
     return kOk;
   }
 
+  std::int16_t OpenForReading(const std::string& name, int& fd) override {
+    if (!UsableName(name)) return kFileNotFound;
+    const int got = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (got < 0) return DosError(errno, false, name);
+    fd = got;
+    return kOk;
+  }
+
+  std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
+    file = UsableName(name) && ::access(name.c_str(), W_OK) == 0;
+    folder = UsableName(name) && ::access(FolderOf(name).c_str(), W_OK | X_OK) == 0;
+    return kOk;
+  }
+
   std::int16_t CopyPermissions(const std::string& name, int fd) override {
     struct stat st {};
     if (!UsableName(name) || ::stat(name.c_str(), &st) != 0) return DosError(errno, false, name);
@@ -195,6 +209,14 @@ FileSystem& PosixFiles() { return g_posix; }
 FileSystem& Files() { return g_files.current != nullptr ? *g_files.current : PosixFiles(); }
 
 void SetFiles(FileSystem* files) { g_files.current = files; }
+
+std::int16_t OpenForUse(const std::string& name, int& fd, bool& writable) {
+  writable = true;
+  const std::int16_t code = Files().Open(name, fd);
+  if (code != kAccessDenied && code != kWriteProtected) return code;
+  writable = false;
+  return Files().OpenForReading(name, fd);
+}
 
 std::int16_t DosError(int err, bool writing, const std::string& name) {
   for (const ErrnoEntry& entry : kErrnoTable) {

@@ -50,7 +50,22 @@ class FileSystem {
   virtual std::int16_t SyncFolder(const std::string& name) = 0;
   // Gives the open file `fd` the permissions of the file `name`.
   virtual std::int16_t CopyPermissions(const std::string& name, int fd) = 0;
+  // Opens an existing file for reading only. A file system without
+  // permissions opens it as Open does.
+  virtual std::int16_t OpenForReading(const std::string& name, int& fd) { return Open(name, fd); }
+  // Whether this program may write the existing file `name` and create
+  // files in its folder. A file system without permissions says yes.
+  virtual std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) {
+    (void)name;
+    file = folder = true;
+    return 0;
+  }
 };
+
+// Opens the existing file `name` for reading and writing, or, when the
+// system refuses writing (access denied, a read-only disk), for reading
+// only: `writable` tells which.
+std::int16_t OpenForUse(const std::string& name, int& fd, bool& writable);
 
 // The plain POSIX file system (names used exactly as given).
 FileSystem& PosixFiles();

@@ -24,6 +24,7 @@
 #include "engine/number_text.h"
 #include "engine/pool.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
 
 namespace engine {
 
@@ -70,6 +71,7 @@ struct IndexFile {
   std::vector<std::uint8_t*> path;  // reserved path buffers
   std::uint32_t storedRoot = 0;     // the root and next free block the header on disk holds
   std::uint32_t storedNextFree = 0;
+  bool writable = true;             // opened for writing; every change is refused when not
 };
 
 struct IndexTable {
@@ -628,7 +630,7 @@ std::int16_t CreateIndexFile(std::int16_t slot, const std::string& path, bool ex
 std::int16_t OpenExistingFile(std::int16_t slot, const std::string& path, std::int16_t unique, Header& h) {
   pool::Slot& s = pool::SlotAt(slot);
   int fd = -1;
-  std::int16_t code = Files().Open(path, fd);
+  std::int16_t code = OpenForUse(path, fd, FileOf(slot).writable);
   if (code != kOk) return code;
   s.fd = fd;
   std::uint8_t* block = nullptr;
@@ -711,6 +713,7 @@ std::int16_t OpenIndexFile(std::int16_t& index, const std::string& name, std::in
     f.storedNextFree = h.nextFree;
     f.layout = ndx::LayoutOf(h);
     ResetPosition(f, false);
+    if (action == kOpenEmptying && !f.writable) return kAccessDenied;
     return action == kOpenEmptying ? EmptyIndex(slot, f) : kOk;
   });
   if (code != kOk) {
@@ -762,6 +765,7 @@ std::int16_t CloseIndexFile(std::int16_t& index) {
 
 std::int16_t AddKeyTo(std::int16_t slot, const std::string& text, double number) {
   IndexFile& f = FileOf(slot);
+  if (!f.writable) return kAccessDenied;
   SearchKey key;
   std::int16_t code = MakeKey(f, text, true, false, key);
   if (code != kOk) return code;
@@ -783,6 +787,7 @@ std::int16_t AddKeyTo(std::int16_t slot, const std::string& text, double number)
 
 std::int16_t DeleteKeyFrom(std::int16_t slot, const std::string& text, double number) {
   IndexFile& f = FileOf(slot);
+  if (!f.writable) return kAccessDenied;
   SearchKey key;
   std::int16_t code = MakeKey(f, text, true, false, key);
   if (code != kOk) return code;
@@ -1009,6 +1014,12 @@ std::int16_t ndx::OpenIndexGeometry(std::int16_t handle, Header& header, NodeLay
   header = FileOf(handle).header;
   layout = FileOf(handle).layout;
   return kOk;
+}
+
+std::int16_t IndexWritable(std::int16_t index, bool& writable) {
+  const std::int16_t code = pool::CheckHandle(index, pool::Kind::kIndex);
+  if (code == kOk) writable = FileOf(index).writable;
+  return code;
 }
 
 }  // namespace engine

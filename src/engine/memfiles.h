@@ -112,6 +112,12 @@ class FolderFiles final : public FileSystem {
   std::int16_t CopyPermissions(const std::string& name, int fd) override {
     return PosixFiles().CopyPermissions(Path(name), fd);
   }
+  std::int16_t OpenForReading(const std::string& name, int& fd) override {
+    return PosixFiles().OpenForReading(Path(name), fd);
+  }
+  std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
+    return PosixFiles().MayWrite(Path(name), file, folder);
+  }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 

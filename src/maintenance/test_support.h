@@ -274,6 +274,12 @@ class FaultyFiles final : public engine::FileSystem {
   std::int16_t CopyPermissions(const std::string& name, int fd) override {
     return Stopped(Plan::kNone) ? kFault : inner_.CopyPermissions(name, fd);
   }
+  std::int16_t OpenForReading(const std::string& name, int& fd) override {
+    return Stopped(Plan::kNone) ? kFault : inner_.OpenForReading(name, fd);
+  }
+  std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
+    return inner_.MayWrite(name, file, folder);
+  }
 
  private:
   static constexpr std::int16_t kFault = 29;

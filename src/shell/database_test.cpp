@@ -204,7 +204,7 @@ TEST_F(DatabaseTest, SettingsAreReadAtOpenWithPrinterWidthZeroAs80) {
 TEST_F(DatabaseTest, DataFileThatCannotBeOpenedEndsWithTheCauseAndTheFileName) {
   MakeDatabase("OTHER", {"X"}, "NAME");
   Bytes wide = files.Get("OTHER.DBF");
-  wide[32 + 11] = 'F';  // a type dBASE III does not hold
+  wide[32 + 11] = 'G';  // a type dBASE III does not hold
   struct Case {
     std::string what;
     Bytes bytes;
@@ -212,8 +212,8 @@ TEST_F(DatabaseTest, DataFileThatCannotBeOpenedEndsWithTheCauseAndTheFileName) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"damaged", Bytes(64, 'x'), false, "ERROR: CUSTOMER.DBF: not a dBASE III file (version byte 0x78)"},
-      {"type F", wide, false, "ERROR: CUSTOMER.DBF: field NAME has type F"},
+      {"damaged", Bytes(64, 'x'), false, "ERROR: CUSTOMER.DBF: not a dBASE file (version byte 0x78)"},
+      {"type G", wide, false, "ERROR: CUSTOMER.DBF: field NAME has type G"},
       {"no permission", files.Get("OTHER.DBF"), true, "ERROR: CUSTOMER.DBF: 5 Access denied"},
   };
   for (const Case& c : cases) {
@@ -222,7 +222,7 @@ TEST_F(DatabaseTest, DataFileThatCannotBeOpenedEndsWithTheCauseAndTheFileName) {
     steps.clear();
     files.Put("CUSTOMER.DBF", c.bytes);
     files.Put("CUSTOMER.NDX", files.Get("OTHER.NDX"));
-    if (c.denied) files.FailNth(1, 5, engine::MemoryFiles::Call::kOpen);
+    if (c.denied) files.FailNth(1, 5, engine::MemoryFiles::Call::kRead);
     EXPECT_EQ(shell::RunProgram(""), 1);
     // One line names the file and why; no re-index advice paints over it,
     // and the program ends before its frame, saving nothing.

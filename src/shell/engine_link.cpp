@@ -76,6 +76,18 @@ class DosFileSystem final : public engine::FileSystem {
     return posix().CopyPermissions(path, fd);
   }
 
+  std::int16_t OpenForReading(const std::string& name, int& fd) override {
+    std::string path;
+    if (const int err = platform::ResolveExisting(name, path)) return static_cast<std::int16_t>(err);
+    return posix().OpenForReading(path, fd);
+  }
+
+  std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
+    std::string path;
+    if (const int err = platform::ResolveExisting(name, path)) return static_cast<std::int16_t>(err);
+    return posix().MayWrite(path, file, folder);
+  }
+
  private:
   static engine::FileSystem& posix() { return engine::PosixFiles(); }
 };

@@ -343,7 +343,7 @@ TEST_F(CreateTest, IndexForAnExistingDataFileReplacesAnIndexOnlyWhenTheUserSaysS
 
 TEST_F(CreateTest, IndexForAFileThatCannotBeUsedSaysWhyAndWritesNothing) {
   auto typed = ForeignFile({{"Peru", "1"}});
-  typed[64 + 11] = 'F';
+  typed[64 + 11] = 'G';  // a type dBASE III does not hold
   files.Put("FYLK.DBF", typed);
   files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}}));
   struct Case {
@@ -351,7 +351,7 @@ TEST_F(CreateTest, IndexForAFileThatCannotBeUsedSaysWhyAndWritesNothing) {
     const char* said;
   };
   for (const Case& c : {
-           Case{{"--index", "fylk", "--key", "name"}, "ERROR: FYLK.DBF: field area has type F\n"},
+           Case{{"--index", "fylk", "--key", "name"}, "ERROR: FYLK.DBF: field area has type G\n"},
            Case{{"--index", "none", "--key", "name"}, "ERROR: NONE.DBF: 2 File not found\n"},
            Case{{"--index", "world", "--key", "TRIM(NAME)"}, "The key must be equally long for every record"},
            Case{{"--index", "world", "--key", "POP"}, "The key expression does not compile: Error in field name (106)."},
