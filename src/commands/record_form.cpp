@@ -27,6 +27,7 @@ constexpr int kHigh = 0x1F;    // bright white on blue
 constexpr int kTitle = 0x70;   // black on grey
 constexpr int kFirstFormRow = 5;
 constexpr int kLastFormRow = 23;
+constexpr char kMemoFileMissing[] = "(memo file missing)";
 constexpr std::size_t kSnapshotBytes = 4000;
 
 // Key codes of the display view (all extended but Esc).
@@ -233,6 +234,10 @@ void DrawFieldLine(int field, int line) {
   }
   if (entry.type == "M" && shell::state.memo_handle != 0) {
     ShowMemo(entry.value, line);
+    return;
+  }
+  if (entry.type == "M" && shell::state.memo_missing) {
+    console::PutTextAttr(kMemoFileMissing, 0, row, kFormValueColumn, kHigh);
     return;
   }
   if (entry.type == "D") {

@@ -123,5 +123,64 @@ TEST_F(CommandsTest, PurgeUnderASelectionWhoseCandidatesWereFoundShowsTheRecords
   EXPECT_EQ(Records().size(), 1200u);
 }
 
+// A database the program cannot write: every change is refused at once
+// with one line naming the file and why, and the files stay as they were.
+// Re-Index still builds the index when only the data file is read-only.
+TEST_F(CommandsTest, AFileOrFolderThatCannotBeWrittenRefusesEveryChangeWithItsLine) {
+  struct Case {
+    const char* what;
+    std::set<std::string> denied;
+    bool folder;
+    std::string start;     // the line at start, empty for none
+    std::string purge;     // the line that refuses Purge
+    std::string reindex;   // the line that refuses Re-Index, empty when it runs
+  };
+  const std::vector<Case> cases = {
+      {"index", {"CUST.NDX"}, false, "Read-only: CUST.NDX: the file cannot be written",
+       "Read-only: CUST.NDX: the file cannot be written", "Cannot replace CUST.NDX: the file cannot be written"},
+      {"data file", {"CUST.DBF"}, false, "Read-only: CUST.DBF: the file cannot be written",
+       "Read-only: CUST.DBF: the file cannot be written", ""},
+      {"folder", {}, true, "", "Cannot replace CUST.DBF: its folder cannot be written",
+       "Cannot replace CUST.NDX: its folder cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase(kFields, kRows, "NAME");
+    const std::string data = FileBytes("CUST.DBF");
+    const std::string index = FileBytes("CUST.NDX");
+    testing::FaultyFiles denying(*files);
+    denying.denied = c.denied;
+    denying.folder_denied = c.folder;
+    engine::SetFiles(&denying);
+    backend.at_key.clear();
+    // F8, Add and Modify where the database is read-only; a folder that
+    // cannot be written leaves them to work.
+    if (!c.start.empty()) Keys({keys::kF8, keys::kF1, keys::kEnter, keys::kF1, keys::kDown, keys::kEnter});
+    OpenOptions();
+    Keys({keys::kDown, keys::kEnter});  // Purge
+    OpenOptions();
+    Keys({keys::kEnter, keys::kEnter, keys::kF10, keys::kF10});  // Re-Index (on NAME when it runs)
+    EXPECT_EQ(shell::RunProgram("CUST"), 0);
+    engine::SetFiles(files.get());
+    // Every line row 25 showed while a key was awaited.
+    std::set<std::string> shown;
+    for (const platform::Screen& screen : backend.at_key) {
+      const std::string row = Text(screen, 25, 1, 80);
+      shown.insert(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    for (const std::string& line : {c.start, c.purge, c.reindex}) {
+      if (!line.empty()) EXPECT_EQ(shown.count("ERROR: " + line), 1u) << line;
+    }
+    if (c.start.empty()) EXPECT_EQ(shown.count("ERROR: Read-only: CUST.DBF: the file cannot be written"), 0u);
+    EXPECT_EQ(FileBytes("CUST.DBF"), data);
+    if (!c.reindex.empty()) EXPECT_EQ(FileBytes("CUST.NDX"), index);
+    EXPECT_FALSE(FileExists("CUST.NDX$"));
+    EXPECT_FALSE(FileExists("CUST.DBF$"));
+    shell::ResetState();
+    platform::ResetHeadless();
+    platform::SetBackend(&backend);
+  }
+}
+
 }  // namespace
 }  // namespace maintenance

@@ -6,6 +6,7 @@
 
 #include "engine/commit.h"
 #include "engine/engine.h"
+#include "engine/write_access.h"
 #include "engine/index_build.h"
 #include "engine/record_run.h"
 #include "engine/status.h"
@@ -234,6 +235,9 @@ void CompleteBuild(const Build& build) {
     return;
   }
   if (!build.read_all) return;
+  // A data file that is not to be changed keeps its mark, as every byte.
+  std::string read_only;
+  if (engine::DataReadOnly(s.data_handle, read_only) != 0 || !read_only.empty()) return;
   engine::ClearInterruptedChange(s.data_handle, s.status);
   if (s.status != 0) shell::ShowError(s.status);
 }

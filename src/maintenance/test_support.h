@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -212,7 +213,10 @@ class MaintenanceTest : public ::testing::Test {
 // The files of another file system with one planned fault: the nth write
 // or the nth sync fails with a write fault (29), or from the nth call of
 // any kind on every call fails and changes nothing, as if the program had
-// been killed there. Counts the calls of each kind.
+// been killed there. Counts the calls of each kind. Files named in
+// `denied` cannot be opened for writing, and with `folder_denied` nothing
+// can be created or renamed in the folder (5, as the system refuses a user
+// without the right).
 class FaultyFiles final : public engine::FileSystem {
  public:
   enum class Plan { kNone, kFailWrite, kFailSync, kCrash };
@@ -227,11 +231,15 @@ class FaultyFiles final : public engine::FileSystem {
   int writes = 0;
   int syncs = 0;
   int calls = 0;
+  std::set<std::string> denied;
+  bool folder_denied = false;
 
   std::int16_t Open(const std::string& name, int& fd) override {
+    if (denied.count(name) != 0) return kDenied;
     return Stopped(Plan::kNone) ? kFault : inner_.Open(name, fd);
   }
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
+    if (folder_denied) return kDenied;
     return Stopped(Plan::kNone) ? kFault : inner_.Create(name, exclusive, fd);
   }
   std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
@@ -261,6 +269,7 @@ class FaultyFiles final : public engine::FileSystem {
     return Stopped(Plan::kNone) ? kFault : inner_.Exists(name, exists);
   }
   std::int16_t Rename(const std::string& from, const std::string& to) override {
+    if (folder_denied) return kDenied;
     return Stopped(Plan::kNone) ? kFault : inner_.Rename(from, to);
   }
   std::int16_t Sync(int fd) override {
@@ -278,11 +287,15 @@ class FaultyFiles final : public engine::FileSystem {
     return Stopped(Plan::kNone) ? kFault : inner_.OpenForReading(name, fd);
   }
   std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
-    return inner_.MayWrite(name, file, folder);
+    const std::int16_t code = inner_.MayWrite(name, file, folder);
+    file = file && denied.count(name) == 0;
+    folder = folder && !folder_denied;
+    return code;
   }
 
  private:
   static constexpr std::int16_t kFault = 29;
+  static constexpr std::int16_t kDenied = 5;
 
   // Whether this call, of the kind `kind` counts as, is the planned fault.
   bool Stopped(Plan kind) {

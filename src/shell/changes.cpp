@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "engine/commit.h"
 #include "engine/status.h"
+#include "shell/access.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -25,6 +26,10 @@ double RecordsPast() {
 }  // namespace
 
 bool BeginChange() {
+  if (RefuseChange()) {
+    state.status = engine::kAccessDenied;
+    return false;
+  }
   engine::BeginChange(state.data_handle, state.status);
   if (state.status == 0) return true;
   if (state.status == engine::kBadFileState) {

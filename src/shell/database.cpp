@@ -7,6 +7,8 @@
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
+#include "shell/access.h"
 #include "shell/changes.h"
 #include "shell/command_line.h"
 #include "shell/hooks.h"
@@ -51,10 +53,6 @@ void EndWithFatalLine(const std::string& line, const std::string& advice = "") {
   state.ended = true;
 }
 
-std::string FileNameShown(const std::string& name, const char* extension) {
-  return name + (TailHasDot() ? "" : extension);
-}
-
 std::string BaseName(const std::string& name) {
   const std::string trimmed = TrimBlanks(name);
   return trimmed.substr(0, trimmed.find('.'));
@@ -85,12 +83,12 @@ bool OpenDataFile() {
   std::int16_t type = 0;
   engine::OpenData(state.data_handle, state.status, state.data_name, type, kOpenCaching);
   if (state.status == kFileNotFound) {
-    EndWithFatalLine("ERROR Opening Database File: " + FileNameShown(state.data_name, ".DBF"));
+    EndWithFatalLine("ERROR Opening Database File: " + ShownFileName(state.data_name, ".DBF"));
     return false;
   }
   if (state.status != 0) {
     // The index and its advice cannot help: the line names the real cause.
-    EndWithFatalLine("ERROR: " + FileNameShown(state.data_name, ".DBF") + ": " + engine::DataOpenProblem(state.data_name, state.status));
+    EndWithFatalLine("ERROR: " + ShownFileName(state.data_name, ".DBF") + ": " + engine::DataOpenProblem(state.data_name, state.status));
     return false;
   }
   std::int16_t memo = 0;
@@ -128,7 +126,7 @@ bool OpenIndexFile(bool& index_notice_shown) {
   engine::OpenIndex(state.index_handle, state.status, state.index_name, index_type, unique, key_expression,
                     key_length, key_type, kOpenCaching);
   if (state.status == kFileNotFound) {
-    EndWithFatalLine("ERROR Opening Index File: " + FileNameShown(state.index_name, ".NDX"), MakeIndexAdvice());
+    EndWithFatalLine("ERROR Opening Index File: " + ShownFileName(state.index_name, ".NDX"), MakeIndexAdvice());
     return false;
   }
   if (state.status != 0) {
@@ -160,9 +158,12 @@ bool HasMemoField() {
 
 void OpenMemoFile() {
   if (!HasMemoField()) return;
-  const std::string name = DataFileCompanion(".DBT");
+  std::string extension = ".DBT";
+  engine::MemoExtensionOf(state.data_handle, extension);
+  const std::string name = DataFileCompanion(extension);
   engine::OpenMemo(state.memo_handle, state.status, name, 0);
   if (state.status == 0) return;
+  state.memo_missing = state.status == kFileNotFound;
   // "ERROR:", the code as a number with its sign blank and trailing blank.
   const std::string code = state.status < 0 ? std::to_string(state.status) : " " + std::to_string(state.status);
   console::ClearWindow(25, 1, 25, 80);
@@ -206,6 +207,7 @@ bool OpenDatabase() {
   bool index_notice_shown = false;
   if (!OpenDataFile() || !OpenIndexFile(index_notice_shown)) return false;
   ReportDatabaseState(index_notice_shown);
+  LearnAccess();
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);
@@ -227,6 +229,10 @@ std::string FitKey(const std::string& key, std::int16_t length) {
 bool VerifyKeyExpression(const std::string& expression, std::string& compiled, std::string& type) {
   engine::CompileExpression(state.data_handle, state.status, TrimBlanks(expression), compiled, type);
   return state.status == 0 && type != "E";
+}
+
+std::string ShownFileName(const std::string& name, const char* extension) {
+  return name + (TailHasDot() ? "" : extension);
 }
 
 std::string DataFileCompanion(const std::string& extension) {

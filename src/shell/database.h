@@ -39,6 +39,10 @@ void CloseDatabase();
 // the program's exit code 1.
 void ExitProcedure();
 
+// The name of file `name` as the user's lines show it: as typed, with
+// `extension` added when the command line gave no extension.
+std::string ShownFileName(const std::string& name, const char* extension);
+
 // A file named after the data file: its name without an extension, then
 // `extension` (".DBT", ".LBL", ".COL", ".HLP").
 std::string DataFileCompanion(const std::string& extension);

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "shell/access.h"
 #include "shell/database.h"
 #include "shell/hooks.h"
 #include "shell/menus.h"
@@ -50,7 +51,12 @@ void RunCommand(Command command) {
   switch (command) {
     case Command::kNone:
       return;
+    case Command::kAddNewRecord:
+    case Command::kModifyRecord:
+      if (!RefuseChange()) Call(hooks.commands[static_cast<int>(command)]);
+      return;
     case Command::kDeleteRecord:
+      if (RefuseChange()) return;
       if (hooks.toggle_deletion != nullptr && hooks.toggle_deletion()) Call(hooks.highlight_row);
       return;
     case Command::kAllRecords:
@@ -66,10 +72,10 @@ void RunCommand(Command command) {
       EditFile(state.current_letter);
       return;
     case Command::kReIndex:
-      Maintain(hooks.reindex);
+      if (!RefuseReIndex()) Maintain(hooks.reindex);
       return;
     case Command::kPurge:
-      Maintain(hooks.purge);
+      if (!RefusePurge()) Maintain(hooks.purge);
       return;
     case Command::kExitToDos:
       ExitProcedure();
@@ -90,7 +96,7 @@ void ActOnKey(const std::string& key) {
     Call(hooks.calendar);
   } else if (key == keys::kF8) {
     Unhighlight();
-    if (hooks.toggle_deletion != nullptr) hooks.toggle_deletion();
+    if (!RefuseChange() && hooks.toggle_deletion != nullptr) hooks.toggle_deletion();
   } else if (key == keys::kF10) {
     ExitProcedure();
   } else if (key == keys::kUp || key == keys::kDown || key == keys::kPgUp || key == keys::kPgDn) {

@@ -37,6 +37,12 @@ struct ProgramState {
   std::int16_t index_key_length = 0;
   std::int16_t index_key_type = 0;  // 0 character, otherwise numeric
   bool memo_opened = false;       // the memo file is opened once per run
+  bool memo_missing = false;      // the data file has memo fields and its memo file is not there
+  // The lines that refuse what the open database cannot take (see
+  // access.h); empty when it can.
+  std::string change_refusal;     // Add, Modify, F8, Delete Record: the database is read-only
+  std::string reindex_refusal;    // the index cannot be replaced
+  std::string purge_refusal;      // the data file or the index cannot be replaced
   std::string current_letter = "NONE";
   std::string letter_type = "NORMAL";  // or " FORM "
   // On while row 25 shows a message the user has not yet acknowledged; only
