@@ -1,7 +1,6 @@
 // Learning and applying what the open database may be changed by.
 #include "shell/access.h"
 
-#include "console/console.h"
 #include "engine/write_access.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
@@ -9,8 +8,6 @@
 
 namespace shell {
 namespace {
-
-constexpr int kNoticeWait = 2;  // seconds
 
 std::string ReadOnlyLine(const std::string& file, const std::string& why) { return "Read-only: " + file + ": " + why; }
 
@@ -49,9 +46,7 @@ void LearnAccess() {
   state.purge_refusal = state.change_refusal;
   if (state.purge_refusal.empty()) state.purge_refusal = ReplaceRefusal(state.data_name, ".DBF");
   if (state.purge_refusal.empty()) state.purge_refusal = state.reindex_refusal;
-  if (state.change_refusal.empty()) return;
-  ShowNotice(state.change_refusal);
-  console::Pause(kNoticeWait);
+  if (!state.change_refusal.empty()) ShowNotice(state.change_refusal);
 }
 
 bool RefuseChange() { return Refuse(state.change_refusal); }

@@ -11,9 +11,8 @@
 
 namespace shell {
 
-// At every open, with the data file and the index open: works out the
-// refusals below and, when the database is read-only, shows its line on
-// row 25 for a moment.
+// At the end of every open: works out the refusals below and, when the
+// database is read-only, shows its line on row 25 until the next key.
 void LearnAccess();
 
 // Before a command that changes records (Add, Modify, F8, Delete Record):

@@ -207,7 +207,6 @@ bool OpenDatabase() {
   bool index_notice_shown = false;
   if (!OpenDataFile() || !OpenIndexFile(index_notice_shown)) return false;
   ReportDatabaseState(index_notice_shown);
-  LearnAccess();
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);
@@ -215,6 +214,7 @@ bool OpenDatabase() {
     OpenMemoFile();
     state.memo_opened = true;
   }
+  LearnAccess();
   return true;
 }
 

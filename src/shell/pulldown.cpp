@@ -137,6 +137,8 @@ Outcome EnterOnItem(int menu, int item) {
     case Command::kSpecificRecord:
     case Command::kMultipleSelect:
     case Command::kReIndex:
+      // A Re-Index that could not put its index in place says so at once.
+      if (command == Command::kReIndex && !state.reindex_refusal.empty()) return Outcome::kChoose;
       if (state.record_count >= 1 && hooks.pick_field != nullptr && !hooks.pick_field(command)) {
         return Outcome::kStay;
       }
