@@ -228,19 +228,18 @@ std::int16_t NoteChangeState(int fd, DataFile& file) {
 std::string ReadOnlyReason(const DataFile& file) {
   if (!file.writable) return "the file cannot be written";
   const dbf::VersionFacts version = dbf::VersionOf(file.header[0]);
-  if (!version.written) return std::string("it is ") + version.name + ", which is read here but never written";
+  if (!version.written) return std::string(version.name) + " is only read here";
   // dBASE III leaves byte 28 reserved; the later tables mark their production index there.
   const bool later = file.family != dbf::Family::kDbase2 && file.family != dbf::Family::kDbase3;
   if (later && (file.header[dbf::kTableFlags] & dbf::kProductionIndexBit) != 0) {
-    return std::string("a production index (") + (dbf::IsFox(file.family) ? ".CDX" : ".MDX") +
-           ") belongs to it, which could not be kept in step";
+    return std::string("a production index (") + (dbf::IsFox(file.family) ? ".CDX" : ".MDX") + ") would go stale";
   }
   for (const FieldDesc& field : file.fields) {
-    if (field.nullBit >= 0) return "field " + field.name + " may be null, which the form cannot keep";
-    if (field.binary) return "field " + field.name + " has type " + field.stored + ", which the form cannot edit";
+    if (field.nullBit >= 0) return "the null flag of field " + field.name + " cannot be kept";
+    if (field.binary) return std::string("type ") + field.stored + " of field " + field.name + " cannot be edited";
   }
   if (file.nullFlagsAt != 0 || file.offsets.size() != file.fields.size()) {
-    return "it has hidden system fields, which the form cannot fill";
+    return "hidden system fields cannot be filled";
   }
   return {};
 }

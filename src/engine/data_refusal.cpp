@@ -129,7 +129,7 @@ std::string BrokenLimit(const std::vector<std::uint8_t>& h, std::uint64_t size) 
     return FirstBrokenLimit(kDbase2, h, size, dbf::kHeader2Size, dbf::Get16(h.data() + 6));
   }
   if (family == dbf::Family::kDbase7) {
-    return "a dBASE 7 table (version byte " + Hex(h[0]) + "), whose 48-byte field descriptors are not read here";
+    return "a dBASE 7 table (version byte " + Hex(h[0]) + "), not read here";
   }
   if (family == dbf::Family::kUnknown) return "not a dBASE file (version byte " + Hex(h[0]) + ")";
   if (h.size() < dbf::kHeader3Fixed) return "the file ends inside its header";

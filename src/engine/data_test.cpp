@@ -632,7 +632,7 @@ TEST_F(DataTest, DamagedHeadersAreRefusedAndLeftAlone) {
       {"truncated descriptors", [](Bytes& b) { b.resize(100); }, shortHeader, endsInHeader},
       {"version 0x05", [](Bytes& b) { b[0] = 0x05; }, "unknown version", "not a dBASE file (version byte 0x05)"},
       {"dBASE 7", [](Bytes& b) { b[0] = 0x04; }, "unknown version",
-       "a dBASE 7 table (version byte 0x04), whose 48-byte field descriptors are not read here"},
+       "a dBASE 7 table (version byte 0x04), not read here"},
       {"header length 32", [](Bytes& b) { dbf::Put16(b.data() + 8, 32); }, "header length out of range",
        "a header of 32 bytes, too short for a field"},
       {"header length 4131", [](Bytes& b) { dbf::Put16(b.data() + 8, 4131); }, "header length out of range",

@@ -150,7 +150,7 @@ TEST_F(LaterTablesTest, VisualFoxProBinaryTypesReadAsTextAndTheFileStaysAsItWas)
   EXPECT_EQ(Shown(1), (std::vector<std::string>{"NAME:C=Oslo  ", "CNT:I=         42",
                                                   "RATE:B=                3.25", "PRICE:Y=           12345.6789",
                                                   "WHEN:T=01/05/2024 10:30:05", "NOTE:M=         7", "NICK:C=  "}));
-  EXPECT_EQ(ReadOnly(), "field CNT has type I, which the form cannot edit");
+  EXPECT_EQ(ReadOnly(), "type I of field CNT cannot be edited");
   std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
   double count = 0;
   std::string date, extension;
@@ -191,7 +191,7 @@ TEST_F(LaterTablesTest, AFieldWhoseNullFlagIsSetShowsBlank) {
   ASSERT_EQ(Open("NULLS"), kOk);
   EXPECT_EQ(Shown(1), std::vector<std::string>{"NICK:C=   "});
   EXPECT_EQ(Shown(2), std::vector<std::string>{"NICK:C=abc"});
-  EXPECT_EQ(ReadOnly(), "field NICK may be null, which the form cannot keep");
+  EXPECT_EQ(ReadOnly(), "the null flag of field NICK cannot be kept");
 }
 
 // Which kinds may be changed: the plain ones are edited as dBASE III
@@ -210,11 +210,11 @@ TEST_F(LaterTablesTest, WhatMayBeChangedAndWhyNot) {
       {"FoxPro 2.x", Table(0xF5, plain, {row}, dbf::kFoxArea), ""},
       {"Visual FoxPro of text fields", Table(0x30, plain, {row}, dbf::kFoxArea), ""},
       {"dBASE IV with its production index", Table(0x8B, plain, {row}, 0, 1),
-       "a production index (.MDX) belongs to it, which could not be kept in step"},
+       "a production index (.MDX) would go stale"},
       {"Visual FoxPro with its .CDX", Table(0x30, plain, {row}, dbf::kFoxArea, 1),
-       "a production index (.CDX) belongs to it, which could not be kept in step"},
+       "a production index (.CDX) would go stale"},
       {"dBASE IV SQL table", Table(0x43, plain, {row}, 0),
-       "it is a dBASE IV SQL table, which is read here but never written"},
+       "a dBASE IV SQL table is only read here"},
       {"dBASE III with byte 28 set", Table(0x03, plain, {row}, 0, 1), ""},
   };
   for (const Case& c : cases) {

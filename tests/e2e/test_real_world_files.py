@@ -8,13 +8,24 @@ changed but the header's date of last update (and the end byte dBASE puts
 after the last record, for a writer that left it out). python3-dbfread and
 GDAL read the edited file back with the new values.
 
-Files beyond what a dBASE III data file holds -- 282 fields from GDAL, a
-field of type F from Perl's XBase, a Visual FoxPro table from python3-dbf --
-are refused by create --index and by ravel with one line that names the file
-and the limit, and are left as they were.
+The later members of the family: a dBASE III file with a field of type F
+from Perl's XBase, FoxPro 2.x and Visual FoxPro tables with their memos from
+python3-dbf, and dBASE IV tables with their memo file built from the
+published layout (no Debian program writes them). Each opens; browse and
+Display Record show every field's value as python3-dbfread reads it; an
+editable kind takes a Modify of one C and one N or F field that changes only
+those bytes and the header's date; a read-only kind shows its line at start,
+refuses Add, Modify, F8 and Purge with it and is byte for byte as it was
+after a session that tried them all and a Re-Index.
+
+Files beyond what the engine holds -- 282 fields from GDAL, a dBASE 7
+table -- are refused by create --index and by ravel with one line that
+names the file and the limit, and are left as they were.
 """
 
 import csv
+import datetime
+import decimal
 import io
 import os
 import shutil
@@ -118,17 +129,110 @@ def make_fylk(folder):
     """FYLK.DBF by Perl's XBase: a dBASE III file with a field of type F."""
     script = ('use XBase; my $t = XBase->create(name => "fylk.dbf", field_names => ["NAVN", "AREA"], '
               'field_types => ["C", "F"], field_lengths => [20, 12], field_decimals => [0, 4]) or die; '
-              '$t->set_record(0, "Oslo", 454.03); $t->close;')
+              '$t->set_record(0, "Oslo", 454.03); $t->set_record(1, "Bergen", 465.3); $t->close;')
     done = run(["perl", "-e", script], folder)
     assert done.returncode == 0, done.stderr
 
 
-def make_fox(folder):
-    """fox.dbf by python3-dbf as a Visual FoxPro table (version byte 0x30)."""
-    table = dbf.Table(os.path.join(folder, "fox.dbf"), "NAME C(10)", dbf_type="vfp")
+def make_seven(folder):
+    """SEVEN.DBF in the dBASE 7 layout (version byte 0x04, a 68-byte header
+    part and 48-byte field descriptors): one field NAME C(10), no records."""
+    header = bytearray(68)
+    header[0] = 0x04
+    struct.pack_into("<IHH", header, 4, 0, 68 + 48 + 1, 11)
+    descriptor = bytearray(48)
+    descriptor[0:4] = b"NAME"
+    descriptor[32] = ord("C")
+    descriptor[33] = 10
+    with open(os.path.join(folder, "seven.dbf"), "wb") as f:
+        f.write(bytes(header) + bytes(descriptor) + b"\x0d\x1a")
+
+
+TOWNS = [("Oslo", 454.03, 709000, "Capital of Norway", datetime.date(1048, 1, 1)),
+         ("Bergen", 465.3, 285000, "Rain", datetime.date(1070, 6, 1)),
+         ("Tromso", 2521.0, 77000, "", datetime.date(1794, 8, 20))]
+
+
+def make_foxpro(folder):
+    """foxp.dbf and its foxp.fpt by python3-dbf as FoxPro 2.x (0xF5)."""
+    table = dbf.Table(os.path.join(folder, "foxp.dbf"),
+                      "NAME C(12); AREA F(10,2); POP N(8,0); NOTE M; FOUNDED D", dbf_type="fp")
     table.open(dbf.READ_WRITE)
-    table.append(("Oslo",))
+    for row in TOWNS:
+        table.append(row)
     table.close()
+
+
+def make_visual(folder):
+    """vfox.dbf and its vfox.fpt by python3-dbf as Visual FoxPro (0x30):
+    the binary types I, B, Y and T, a field that may be null (and the hidden
+    _NullFlags field that comes with it), 4-byte memo pointers."""
+    table = dbf.Table(os.path.join(folder, "vfox.dbf"),
+                      "NAME C(12); AREA B; POP I; PRICE Y; SEEN T; NOTE M; NICK C(6) null; FOUNDED D",
+                      dbf_type="vfp")
+    table.open(dbf.READ_WRITE)
+    for n, (name, area, pop, note, founded) in enumerate(TOWNS):
+        table.append((name, area, pop, decimal.Decimal("12.5") * (n + 1),
+                      datetime.datetime(2024, 1, 5 + n, 10, 30, 15), note, None if n == 1 else name[:3], founded))
+    table.close()
+
+
+def make_dbase4(folder, name="db4", production_index=False):
+    """NAME.DBF (0x8B) and NAME.DBT in the dBASE IV layouts: NAME C(12), AREA
+    F(10,2), POP N(8,0), NOTE M, FOUNDED D; the memo file's block size in
+    bytes 20-21 of its header, each memo FF FF 08 00, its length with those
+    8 bytes, its text. With `production_index` header byte 28 says that a
+    production index (.MDX) belongs to it."""
+    fields = [("NAME", "C", 12, 0), ("AREA", "F", 10, 2), ("POP", "N", 8, 0), ("NOTE", "M", 10, 0),
+              ("FOUNDED", "D", 8, 0)]
+    memo = bytearray(512)
+    records = []
+    for town, area, pop, note, founded in TOWNS:
+        block = 0
+        if note:
+            block = len(memo) // 512
+            text = note.encode("cp437")
+            memo += b"\xff\xff\x08\x00" + struct.pack("<I", 8 + len(text)) + text + b"\x1f\x1f"
+            memo += bytes(-len(memo) % 512)
+        records.append(b" " + town.encode().ljust(12) + ("%10.2f" % area).encode() + ("%8d" % pop).encode()
+                       + (("%10d" % block) if block else " " * 10).encode() + founded.strftime("%Y%m%d").encode())
+    struct.pack_into("<I", memo, 0, len(memo) // 512)
+    struct.pack_into("<H", memo, 20, 512)
+    header = bytearray(32 + 32 * len(fields) + 1)
+    header[0:4] = bytes([0x8B, 124, 1, 2])
+    struct.pack_into("<IHH", header, 4, len(records), len(header), len(records[0]))
+    header[28] = 1 if production_index else 0
+    for n, (field, kind, width, decimals) in enumerate(fields):
+        at = 32 + 32 * n
+        header[at:at + len(field)] = field.encode()
+        header[at + 11] = ord(kind)
+        header[at + 16] = width
+        header[at + 17] = decimals
+    header[-1] = 0x0D
+    with open(os.path.join(folder, name + ".dbf"), "wb") as f:
+        f.write(bytes(header) + b"".join(records) + b"\x1a")
+    with open(os.path.join(folder, name + ".dbt"), "wb") as f:
+        f.write(bytes(memo))
+
+
+def shown_as_dbfread_reads(value, shown):
+    """Whether a value shown by ravel (its blanks stripped) is what
+    python3-dbfread read."""
+    if value is None or value == "":
+        return shown == ""
+    if isinstance(value, bool):
+        return shown == ("T" if value else "F")
+    if isinstance(value, datetime.datetime):
+        return shown == value.strftime("%m/%d/%Y %H:%M:%S")
+    if isinstance(value, datetime.date):
+        return shown.startswith(value.strftime("%m/%d/%y"))
+    if isinstance(value, (int, float, decimal.Decimal)):
+        try:
+            return decimal.Decimal(shown) == decimal.Decimal(repr(value) if isinstance(value, float) else value)
+        except decimal.InvalidOperation:
+            return False
+    # A memo's first line, up to its soft line break.
+    return shown == value.split("\x8d\n")[0].rstrip()[:69]
 
 
 class RealWorldFilesTest(dbtools.FolderTest):
@@ -238,13 +342,11 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.check_read_back(base, (first, second), lambda e: [
             (e[0], "TOWN", "Sarh"), (e[1], "AREA", 12.5), (e[0], "NAME", "Chad")])
 
-    def test_files_beyond_dbase_three_are_refused_with_the_reason(self):
+    def test_files_beyond_the_engine_are_refused_with_the_reason(self):
         make_wide(self.folder)
-        make_fylk(self.folder)
-        make_fox(self.folder)
+        make_seven(self.folder)
         for base, line in (("wide", "ERROR: WIDE.DBF: 282 fields, at most 128"),
-                           ("fylk", "ERROR: FYLK.DBF: field AREA has type F"),
-                           ("fox", "ERROR: FOX.DBF: not a dBASE III file (version byte 0x30)")):
+                           ("seven", "ERROR: SEVEN.DBF: a dBASE 7 table (version byte 0x04), not read here")):
             path = os.path.join(self.folder, base + ".dbf")
             before = read_bytes(path)
             done = run([term.program("create"), "--index", base, "--key", "X"], self.folder)
@@ -256,6 +358,102 @@ class RealWorldFilesTest(dbtools.FolderTest):
                 self.assertFalse(t.contains("Re-Index"), t.dump())
             self.assertEqual(read_bytes(path), before)
             self.assertEqual(sorted(n for n in os.listdir(self.folder) if n.upper().endswith(".NDX")), [])
+
+    # ---- the later members of the family ----------------------------------
+
+    def check_shown_as_dbfread_reads(self, base):
+        """Builds the index on NAME; the browse shows the first field of each
+        record in key order, and Display Record of each shows every field
+        (hidden ones left out) as python3-dbfread reads it."""
+        path = os.path.join(self.folder, base + ".dbf")
+        rows = list(dbfread.DBF(path, encoding="cp437", char_decode_errors="strict"))
+        self.build_index(base, "NAME")
+        order = sorted(range(len(rows)), key=lambda n: (rows[n]["NAME"], n))
+        before = read_bytes(path)
+        with dbtools.ravel(self.folder, base) as t:
+            t.wait(lambda: t.text(5, 1, 1) != " ", what="the browse filled")
+            for row, n in zip(ROWS, order):
+                self.assertEqual(t.text(row, 1, len(rows[n]["NAME"])), rows[n]["NAME"], t.dump())
+            for step, n in enumerate(order):
+                if step:
+                    t.key("Down")
+                    t.wait(lambda: t.attr(5 + step, 1) == 0xF0, what="row %d highlighted" % (step + 1))
+                t.key("Enter")
+                t.wait_text("DISPLAY RECORD", row=1)
+                names = [name for name in rows[n] if not name.startswith("_")]
+                for line, name in enumerate(names):
+                    self.assertEqual(t.text(5 + line, 1, 11), name.ljust(10) + ":", t.dump())
+                    shown = t.text(5 + line, 12, 69).strip()
+                    self.assertTrue(shown_as_dbfread_reads(rows[n][name], shown), (name, rows[n][name], shown))
+                self.assertEqual(t.text(5 + len(names), 1, 11).strip(), "")
+                t.key("Esc")
+                t.wait(lambda: "DISPLAY RECORD" not in t.row(1), what="the main screen")
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(read_bytes(path), before)
+
+    def check_read_only(self, base, line, memo):
+        """A session that tries Add, Modify, F8 and Purge (each refused with
+        the line) and a Re-Index (which builds the index) leaves the data and
+        memo files byte for byte as they were."""
+        files = [os.path.join(self.folder, base + ext) for ext in (".dbf", memo) if ext]
+        before = [read_bytes(f) for f in files]
+        with dbtools.ravel(self.folder, base) as t:
+            t.wait_text(line, row=25)
+            options = ["F1", "Right", "Right", "Right", "Right"]
+            for keys in (["F1", "Enter"], ["F1", "Down", "Enter"], ["F8"], options + ["Down", "Enter"]):
+                t.key("Esc")
+                t.wait(lambda: "ERROR" not in t.row(25), what="the line taken away")
+                t.key(*keys)
+                t.wait_text("ERROR: " + line, row=25)
+            t.key("Esc")
+            t.wait(lambda: "ERROR" not in t.row(25), what="the line taken away")
+            t.key(*options, "Enter")
+            t.wait_text("to select field", row=25)
+            t.key("Enter")
+            # The open after the Re-Index shows the line again.
+            t.wait_text("INDEXING FILE", timeout=20)
+            t.wait(lambda: t.row(25).startswith(line), timeout=20, what="the line at the open again")
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual([read_bytes(f) for f in files], before)
+        self.assertTrue(os.path.exists(os.path.join(self.folder, base.upper() + ".NDX")))
+
+    def edit_and_read_back(self, base, number_field, new_number):
+        os.remove(os.path.join(self.folder, base.upper() + ".NDX"))
+        first, second, _ = self.edit(base, "NAME", "NAME", "Stavanger", number_field, new_number)
+        rows = list(dbfread.DBF(os.path.join(self.folder, base + ".dbf"), encoding="cp437"))
+        self.assertEqual(rows[first]["NAME"], "Stavanger")
+        self.assertAlmostEqual(float(rows[second][number_field]), float(new_number))
+        self.assertEqual(rows[2]["FOUNDED"], datetime.date(1794, 8, 20))
+
+    def test_type_f_from_perl_xbase_is_edited_as_n(self):
+        make_fylk(self.folder)
+        first, second, _ = self.edit("fylk", "NAVN", "NAVN", "Trondheim", "AREA", "341.2")
+        self.assertEqual((first, second), (1, 0))
+        rows = list(dbfread.DBF(os.path.join(self.folder, "fylk.dbf")))
+        self.assertEqual([row["NAVN"] for row in rows], ["Oslo", "Trondheim"])
+        self.assertAlmostEqual(rows[0]["AREA"], 341.2)
+
+    def test_foxpro_two_opens_shows_its_memos_and_is_edited(self):
+        make_foxpro(self.folder)
+        self.check_shown_as_dbfread_reads("foxp")
+        self.edit_and_read_back("foxp", "AREA", "12.5")
+
+    def test_dbase_four_opens_shows_its_memos_and_is_edited(self):
+        make_dbase4(self.folder)
+        self.check_shown_as_dbfread_reads("db4")
+        self.edit_and_read_back("db4", "POP", "123")
+
+    def test_visual_foxpro_is_shown_and_read_only(self):
+        make_visual(self.folder)
+        self.check_shown_as_dbfread_reads("vfox")
+        self.check_read_only("vfox", "Read-only: VFOX.DBF: type B of field AREA cannot be edited", ".fpt")
+
+    def test_a_production_index_makes_dbase_four_read_only(self):
+        make_dbase4(self.folder, "mdx", production_index=True)
+        self.build_index("mdx", "NAME")
+        self.check_read_only("mdx", "Read-only: MDX.DBF: a production index (.MDX) would go stale", ".dbt")
 
 
 if __name__ == "__main__":
