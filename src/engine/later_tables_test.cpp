@@ -11,6 +11,7 @@
 #include "engine/data.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
+#include "engine/memo_write.h"
 #include "engine/pool.h"
 #include "engine/status.h"
 #include "engine/write_access.h"
@@ -268,7 +269,8 @@ class LaterMemoTest : public LaterTablesTest {
     std::string text;
     ReadMemo(memo, status_, block, text);
     EXPECT_EQ(status_, kOk) << block;
-    EXPECT_EQ(MemoWritable(memo, writable), kOk);
+    MemoWritable(memo, status_, writable);
+    EXPECT_EQ(status_, kOk);
     CloseMemo(memo, status_, 0);
     return text;
   }

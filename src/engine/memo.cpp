@@ -23,7 +23,8 @@
 //
 // Owns the per-slot state of open memo files (the table below). Memo texts
 // are read through the block cache; memo_write.cpp appends new ones, to
-// dBASE III memo files opened for writing only (MemoWritable).
+// dBASE III memo files opened for writing only (MemoWritable). A file the
+// system lets this program only read is opened for reading.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -37,7 +38,6 @@
 #include "engine/number_text.h"
 #include "engine/pool.h"
 #include "engine/status.h"
-#include "engine/write_access.h"
 
 namespace engine {
 
@@ -185,13 +185,7 @@ void NoteMemoGrown(std::int16_t memo, std::uint64_t size) {
   file.nextFree = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 0xFFFFFFFFu));
 }
 
-std::int16_t MemoWritable(std::int16_t memo, bool& writable) {
-  const std::int16_t code = pool::CheckHandle(memo, Kind::kMemo);
-  if (code != kOk) return code;
-  const MemoFile& file = g_memo.slots[static_cast<std::size_t>(memo)];
-  writable = file.writable && file.layout == MemoLayout::kDbase3;
-  return kOk;
-}
+bool MemoOpenedForWriting(std::int16_t memo) { return g_memo.slots[static_cast<std::size_t>(memo)].writable; }
 
 void OpenMemo(std::int16_t& memo, std::int16_t& status, const std::string& name, const std::int16_t& mode) {
   status = Guarded([&]() -> std::int16_t {

@@ -11,4 +11,8 @@ namespace engine {
 // up to the end of the file can be read.
 void NoteMemoGrown(std::int16_t memo, std::uint64_t size);
 
+// Whether memo file `memo` (an open memo slot) was opened for writing: the
+// system may let this program only read it.
+bool MemoOpenedForWriting(std::int16_t memo);
+
 }  // namespace engine

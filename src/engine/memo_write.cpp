@@ -109,7 +109,7 @@ void MemoWritable(const std::int16_t& memo, std::int16_t& status, bool& writable
     Header header;
     std::size_t got = 0;
     code = ReadHeader(pool::SlotAt(memo).fd, header, got);
-    if (code == kOk) writable = IsDbaseThree(header, got);
+    if (code == kOk) writable = IsDbaseThree(header, got) && MemoOpenedForWriting(memo);
     return code;
   });
 }

@@ -23,10 +23,6 @@ std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension);
 // Whether the open index `index` was opened for writing. 0 or 104.
 std::int16_t IndexWritable(std::int16_t index, bool& writable);
 
-// Whether the open memo file `memo` is a dBASE III memo file opened for
-// writing (the only kind whose memos may be written). 0 or 104.
-std::int16_t MemoWritable(std::int16_t memo, bool& writable);
-
 // Whether the existing file `name` (file-name rule, default extension
 // `extension`) can be written, and files created in its folder.
 std::int16_t FileWriteAccess(const std::string& name, const char* extension, bool& file, bool& folder);

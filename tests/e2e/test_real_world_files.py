@@ -361,6 +361,13 @@ class RealWorldFilesTest(dbtools.FolderTest):
 
     # ---- the later members of the family ----------------------------------
 
+    def index_of(self, base):
+        """The index create --index built for `base`, whatever the case of
+        its name."""
+        names = [n for n in os.listdir(self.folder) if n.upper() == base.upper() + ".NDX"]
+        self.assertEqual(len(names), 1, os.listdir(self.folder))
+        return os.path.join(self.folder, names[0])
+
     def check_shown_as_dbfread_reads(self, base):
         """Builds the index on NAME; the browse shows the first field of each
         record in key order, and Display Record of each shows every field
@@ -417,10 +424,10 @@ class RealWorldFilesTest(dbtools.FolderTest):
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
         self.assertEqual([read_bytes(f) for f in files], before)
-        self.assertTrue(os.path.exists(os.path.join(self.folder, base.upper() + ".NDX")))
+        self.assertTrue(os.path.exists(self.index_of(base)))
 
     def edit_and_read_back(self, base, number_field, new_number):
-        os.remove(os.path.join(self.folder, base.upper() + ".NDX"))
+        os.remove(self.index_of(base))
         first, second, _ = self.edit(base, "NAME", "NAME", "Stavanger", number_field, new_number)
         rows = list(dbfread.DBF(os.path.join(self.folder, base + ".dbf"), encoding="cp437"))
         self.assertEqual(rows[first]["NAME"], "Stavanger")
