@@ -162,9 +162,10 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
         EXPECT_EQ(Records(committed), Expected(command));
         const engine::testing::DatabaseCheck check = Check(committed);
         EXPECT_EQ(check.problem, "");
-        EXPECT_FALSE(check.marked);
+        // The change mark stays set for the next change until the close.
         CloseFiles();
         EXPECT_EQ(Records(OnDisk()), Expected(command));
+        EXPECT_FALSE(Check(OnDisk()).marked);
         StartOver();
         for (int nth = 1; nth <= calls; ++nth) {
           SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(nth) + " of " + std::to_string(calls) +

@@ -20,6 +20,7 @@ using Page = std::array<std::uint8_t, kScreenBytes>;
 constexpr int kHiddenPages = 3;            // display pages 1-3
 constexpr std::uint8_t kWindowBlank = 0x17;  // light grey on blue
 constexpr std::int64_t kPollRefreshMs = 33;  // about 30 refreshes a second
+constexpr int kIdleMs = 1000;                 // no key for this long: the keyboard is idle
 
 struct ConsoleState {
   std::uint8_t attribute = platform::kDefaultAttribute;
@@ -28,6 +29,7 @@ struct ConsoleState {
   std::array<Page, kHiddenPages> hidden{};
   std::int64_t last_poll_refresh = -kPollRefreshMs;
   const platform::CodePage* typing_page = nullptr;  // nullptr: CP437
+  void (*idle_work)() = nullptr;  // to run once when the keyboard is idle
 };
 
 ConsoleState state;
@@ -389,9 +391,22 @@ void ScrollDown(int top, int left, int bottom, int right) {
 
 // ---- keyboard --------------------------------------------------------------
 
+namespace {
+
+// Runs the idle work when no key comes for a moment.
+void RunWhenIdle(platform::Backend& backend) {
+  if (state.idle_work == nullptr || backend.WaitKey(kIdleMs) || platform::QuitRequested()) return;
+  void (*work)() = state.idle_work;
+  state.idle_work = nullptr;
+  work();
+}
+
+}  // namespace
+
 std::string ReadKey() {
   platform::Backend& backend = platform::Current();
   backend.Present(platform::screen);
+  RunWhenIdle(backend);
   std::string key = backend.ReadKey();
   while (!platform::KeyInCodePage(key, TypingCodePage())) {
     Beep();
@@ -442,6 +457,8 @@ bool InsertLock() { return state.insert_lock; }
 void SetInsertLock(bool on) { state.insert_lock = on; }
 
 void Refresh() { platform::Current().Present(platform::screen); }
+
+void WhenIdle(void (*work)()) { state.idle_work = work; }
 
 void ResetConsole() { state = ConsoleState{}; }
 

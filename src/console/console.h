@@ -6,8 +6,8 @@
 // clipped. Keys come from the current backend (platform/backend.h).
 //
 // State owned here: the printer's colour, the hidden display pages 1-3, the
-// Insert-lock flag and the typing code page (ResetConsole puts them back for
-// tests).
+// Insert-lock flag, the typing code page and the idle work (ResetConsole
+// puts them back for tests).
 #pragma once
 
 #include <cstdint>
@@ -103,6 +103,10 @@ void ScrollDown(int top, int left, int bottom, int right);
 // code page; one that page cannot hold is refused with a beep and the next
 // key is read. Delivering Ins toggles the Insert lock.
 std::string ReadKey();
+// Work for the moment the keyboard is idle: the next ReadKey that has no
+// key for a second runs `work` once, then waits on. A later call replaces
+// work not yet run; nullptr cancels it.
+void WhenIdle(void (*work)());
 // The text of a waiting key, left waiting; empty when none. A waiting
 // character the typing code page cannot hold is dropped with a beep.
 std::string PollKey();

@@ -28,6 +28,14 @@ std::int16_t WriteDataChanges(std::int16_t data) {
   return code != kOk ? code : WriteHeaderInPlace(data);
 }
 
+// Syncs what a commit wrote: both files at the same time when both were
+// written.
+std::int16_t SyncWritten(int dataFd, int indexFd) {
+  if (dataFd >= 0 && indexFd >= 0) return Files().SyncTogether(dataFd, indexFd);
+  if (dataFd >= 0) return Files().Sync(dataFd);
+  return indexFd >= 0 ? Files().Sync(indexFd) : kOk;
+}
+
 std::int16_t Commit(std::int16_t data, std::int16_t index) {
   DataFacts facts;
   const bool begun = data != 0 && DataFactsOf(data, facts) == kOk && facts.change->begun;
@@ -37,16 +45,11 @@ std::int16_t Commit(std::int16_t data, std::int16_t index) {
   if (code == kOk && written) code = WriteDataChanges(data);
   bool indexWritten = false;
   if (code == kOk && index != 0) code = WriteIndexChanges(index, indexWritten);
-  if (code == kOk && written) code = Files().Sync(facts.fd);
-  if (code == kOk && indexWritten) code = Files().Sync(pool::SlotAt(index).fd);
-  if (code != kOk || !begun) return code;
-  facts.change->begun = false;
-  // A change interrupted in an earlier run, or abandoned in this one, keeps
-  // its mark until the index is rebuilt. Clearing the mark needs no sync: a
-  // crash that loses the cleared byte only reports a change that did reach
-  // the disk.
-  if (facts.layout != 3 || facts.change->interrupted) return kOk;
-  return WriteMark(data, facts, 0, false);
+  if (code == kOk) code = SyncWritten(written ? facts.fd : -1, indexWritten ? pool::SlotAt(index).fd : -1);
+  // The mark stays on the disk for the change that follows; ClearChangeMark
+  // or the close takes it off.
+  if (code == kOk && begun) facts.change->begun = false;
+  return code;
 }
 
 }  // namespace
@@ -68,6 +71,8 @@ void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int1
   status = pool::EnsurePool();
   if (status == kOk) status = Commit(data, index);
 }
+
+void ClearChangeMark(const std::int16_t& data, std::int16_t& status) { status = ClearKeptMark(data); }
 
 void AbandonChange(const std::int16_t& data) {
   DataFacts facts;

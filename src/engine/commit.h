@@ -9,8 +9,12 @@
 // "incomplete transaction" byte of later versions, which other programs
 // ignore. BeginChange puts it on the disk before the first changed block
 // of a command can reach the file (blocks leave the cache when it needs
-// room, in the middle of a command too); CommitChange clears it once all
-// the command's changes are on the disk. A file opened with the mark set
+// room, in the middle of a command too). CommitChange leaves it set once
+// all the command's changes are on the disk, so that the changes that
+// follow each other cost no write and sync of the mark each; the program
+// takes it off with ClearChangeMark when it is idle for a moment, and the
+// close takes it off too. A crash while it is set after a commit gives only
+// a needless Re-Index notice at the next open. A file opened with the mark set
 // was left in the middle of a change: its index may not match its records
 // until it is rebuilt, so the mark stays, through later commits and closes,
 // until ClearInterruptedChange says that the index has been rebuilt.
@@ -39,12 +43,20 @@ void BeginChange(const std::int16_t& data, std::int16_t& status);
 // change; writes the data file's changed records,
 // then its header (record count, date) and the end byte after the last
 // record; the index's changed nodes, then its header (root, next free
-// block); then syncs both files, and clears the change mark. Either handle
-// may be 0. The data file is committed only after BeginChange, the index
-// whenever it has something to write. On a failure `status` receives the
-// first error, the blocks that were not written stay cached to be tried
-// again by the next commit or the close, and the mark stays set.
+// block); then syncs both files at the same time. The change mark stays
+// set (see above). Either handle may be 0. The data file is committed only
+// after BeginChange, the index whenever it has something to write. On a
+// failure `status` receives the first error, the blocks that were not
+// written stay cached to be tried again by the next commit or the close,
+// and the change stays begun.
 void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int16_t& status);
+
+// When no change is under way (every one begun was committed) and none was
+// interrupted or abandoned: takes off the mark the commits left set,
+// written but not synced (a crash that loses the write only gives a
+// needless notice). Does nothing otherwise, and when the mark is not set.
+// CloseData does the same.
+void ClearChangeMark(const std::int16_t& data, std::int16_t& status);
 
 // A command that could not finish its change (a record written without its
 // key, a key half replaced): the files may disagree until the index is

@@ -90,20 +90,22 @@ TEST_F(CommitTest, ACommittedChangeIsOnTheDiskWhileTheFilesStayOpen) {
   CommitChange(data, index, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(CountOnDisk(), 2u);
-  EXPECT_EQ(MarkOnDisk(), 0);
+  EXPECT_EQ(MarkOnDisk(), 1) << "kept for the next change";
   ASSERT_EQ(Disk().size(), EndOf(2) + 1);
   EXPECT_EQ(Disk().back(), dbf::kEndOfFile);
   EXPECT_EQ(std::string(Disk().begin() + kHeaderLength, Disk().begin() + EndOf(2)), " ADAMS     BAKER    ");
-  const testing::DatabaseCheck check = testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX");
-  EXPECT_EQ(check.problem, "");
-  EXPECT_FALSE(check.marked);
+  EXPECT_EQ(testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX").problem, "");
   // The files stay open and in use.
   AddPeople({"CLARK"});
   EXPECT_EQ(CountOnDisk(), 3u);
   EXPECT_EQ(testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX").problem, "");
+  ClearChangeMark(data, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(MarkOnDisk(), 0);
+  EXPECT_FALSE(testing::CheckCopy(files, "PEOPLE.DBF", "PEOPLE.NDX").marked);
 }
 
-TEST_F(CommitTest, TheMarkCostsOneWriteAndOneSyncPerChangeAndNothingWithoutOne) {
+TEST_F(CommitTest, TheMarkIsSetOnceForChangesThatFollowEachOther) {
   OpenPeople(true);
   const int writes = files.Calls(Call::kWrite), syncs = files.Calls(Call::kSync);
   CommitChange(data, index, status);  // nothing was begun or changed
@@ -114,12 +116,31 @@ TEST_F(CommitTest, TheMarkCostsOneWriteAndOneSyncPerChangeAndNothingWithoutOne) 
   BeginChange(data, status);
   EXPECT_EQ(files.Calls(Call::kWrite), writes + 1);
   EXPECT_EQ(files.Calls(Call::kSync), syncs + 1);
-  // Begun and committed without a write: the mark comes off, no header is written.
+  // Begun and committed without a write: nothing written, the mark stays.
   CommitChange(data, index, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(MarkOnDisk(), 0);
-  EXPECT_EQ(files.Calls(Call::kWrite), writes + 2);
+  EXPECT_EQ(files.Calls(Call::kWrite), writes + 1);
   EXPECT_EQ(files.Calls(Call::kSync), syncs + 1);
+  // The next change finds the mark set: one sync of each file, no write of the mark.
+  AddPeople({"ADAMS"});
+  EXPECT_EQ(MarkOnDisk(), 1);
+  EXPECT_EQ(files.Calls(Call::kSync), syncs + 3);
+  AddPeople({"BAKER"});
+  EXPECT_EQ(files.Calls(Call::kSync), syncs + 5);
+  // Taken off without a sync; the change after it sets it again.
+  ClearChangeMark(data, status);
+  EXPECT_EQ(MarkOnDisk(), 0);
+  EXPECT_EQ(files.Calls(Call::kSync), syncs + 5);
+  BeginChange(data, status);
+  EXPECT_EQ(MarkOnDisk(), 1);
+  EXPECT_EQ(files.Calls(Call::kSync), syncs + 6);
+  // Not while a change is under way.
+  ClearChangeMark(data, status);
+  EXPECT_EQ(MarkOnDisk(), 1);
+  CommitChange(data, index, status);
+  CloseData(data, status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(MarkOnDisk(), 0) << "the close takes it off";
 }
 
 TEST_F(CommitTest, AMarkThatDidNotReachTheDiskIsWrittenAgain) {
@@ -134,6 +155,7 @@ TEST_F(CommitTest, AMarkThatDidNotReachTheDiskIsWrittenAgain) {
     EXPECT_EQ(files.Calls(Call::kSync), syncs + 1);
     EXPECT_EQ(MarkOnDisk(), 1);
     CommitChange(data, index, status);
+    ClearChangeMark(data, status);
     EXPECT_EQ(MarkOnDisk(), 0);
   }
 }
@@ -164,6 +186,7 @@ TEST_F(CommitTest, BlocksLeavingTheCacheMidChangeCarryTheHeaderAsItStandsOnDisk)
   CommitChange(data, index, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(CountOnDisk(), 602u);
+  ClearChangeMark(data, status);
   EXPECT_EQ(MarkOnDisk(), 0);
   EXPECT_EQ(Disk().size(), EndOf(602) + 1);
 }

@@ -453,8 +453,21 @@ std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
   if (code != kOk) return code;
   if (end > held) return Files().Truncate(pool::SlotAt(slot).fd, held);
   code = WriteThrough(slot, file, end, &dbf::kEndOfFile, 1);
-  if (code == kOk) code = Files().Truncate(pool::SlotAt(slot).fd, end + 1);
+  // The file holds no more than its size says (the cache writes nothing past
+  // it), so only a file that held more than the end byte needs cutting.
+  if (code == kOk && file.size > end + 1) code = Files().Truncate(pool::SlotAt(slot).fd, end + 1);
   if (code == kOk) SetFileSize(slot, end + 1);
+  return code;
+}
+
+// A change mark that committed changes left set for the next change comes
+// off: written past the cache, not synced (see ClearChangeMark, commit.h).
+std::int16_t ClearKept(std::int16_t slot, DataFile& file) {
+  const ChangeState& change = file.change;
+  if (file.layout != 3 || change.begun || change.interrupted || file.header[dbf::kChangeMark] == 0) return kOk;
+  constexpr std::uint8_t kClear = 0;
+  const std::int16_t code = WriteThrough(slot, file, dbf::kChangeMark, &kClear, 1);
+  if (code == kOk) file.header[dbf::kChangeMark] = 0;
   return code;
 }
 
@@ -513,6 +526,7 @@ void CloseData(std::int16_t& handle, std::int16_t& status, const std::int16_t& m
     pool::Slot& slot = pool::SlotAt(handle);
     DataFile& file = FileOf(handle);
     code = pool::FlushSlot(handle, true);
+    if (code == kOk && mode != 2) code = ClearKept(handle, file);
     if (code == kOk && mode != 2 && slot.changed) code = WriteHeaderAndEnd(handle, file);
     if (code != kOk && mode == 0) return code;
     const std::int16_t closed = Files().Close(slot.fd);
@@ -778,6 +792,11 @@ std::int16_t WriteHeaderInPlace(std::int16_t handle) {
   if (code != kOk) return code;
   if (!FileOf(handle).readOnly.empty()) return kAccessDenied;
   return WriteHeaderAndEnd(handle, FileOf(handle));
+}
+
+std::int16_t ClearKeptMark(std::int16_t handle) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  return code != kOk ? code : ClearKept(handle, FileOf(handle));
 }
 
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {

@@ -207,6 +207,13 @@ std::int16_t WriteHeaderInPlace(std::int16_t handle);
 // writes the header and cuts the file after the last record.
 std::int16_t DropAppends(std::int16_t handle, std::uint32_t count);
 
+// Takes off the change mark that committed changes left set on the disk
+// for the next change, when no change is under way and none was
+// interrupted: written past the cache, not synced. CloseData does the same
+// (unless its mode is 2). 0 when there is no such mark, 104, or the error
+// of the write.
+std::int16_t ClearKeptMark(std::int16_t handle);
+
 // Writes `length` bytes at `offset` past the cache, keeping cached blocks
 // in step (the change mark, an end byte).
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);

@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/status.h"
 
@@ -58,6 +62,72 @@ std::string FolderOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+std::int16_t SyncFile(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return DosError(errno, true, {});
+  }
+  return kOk;
+}
+
+// The second sync of SyncTogether runs on a helper thread, started at the
+// first use and then kept waiting for the next one: a thread started for
+// every sync would cost about as much as the wait it saves. The helper is
+// never stopped; it waits for work until the program ends.
+class SyncHelper {
+ public:
+  // Syncs `first` here and `second` on the helper at the same time and
+  // returns the first error; false in `ran` (nothing synced) when no helper
+  // thread can be started.
+  std::int16_t SyncBoth(int first, int second, bool& ran) {
+    ran = Started();
+    if (!ran) return kOk;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      fd_ = second;
+      done_ = false;
+    }
+    wake_.notify_all();
+    const std::int16_t code = SyncFile(first);
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return done_; });
+    return code != kOk ? code : result_;
+  }
+
+ private:
+  bool Started() {
+    if (started_) return true;
+    try {
+      std::thread(&SyncHelper::Run, this).detach();
+      started_ = true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return fd_ >= 0; });
+      const int fd = fd_;
+      fd_ = -1;
+      lock.unlock();
+      const std::int16_t code = SyncFile(fd);
+      lock.lock();
+      result_ = code;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool started_ = false;
+  int fd_ = -1;  // the file the helper is asked to sync; -1 while none is
+  bool done_ = false;
+  std::int16_t result_ = kOk;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::int16_t Open(const std::string& name, int& fd) override {
@@ -101,11 +171,15 @@ class PosixFileSystem final : public FileSystem {
     return kOk;
   }
 
-  std::int16_t Sync(int fd) override {
-    while (::fdatasync(fd) != 0) {
-      if (errno != EINTR) return DosError(errno, true, {});
-    }
-    return kOk;
+  std::int16_t Sync(int fd) override { return SyncFile(fd); }
+
+  std::int16_t SyncTogether(int first, int second) override {
+    // The helper lives as long as the program: its thread may still be
+    // waiting on it while the program's objects are destroyed at exit.
+    static SyncHelper* const helper = new SyncHelper;
+    bool ran = false;
+    const std::int16_t code = helper->SyncBoth(first, second, ran);
+    return ran ? code : FileSystem::SyncTogether(first, second);
   }
 
   std::int16_t Size(int fd, std::uint64_t& size) override {

@@ -31,6 +31,14 @@ class FileSystem {
   // Asks the system to put the file's written bytes on the disk and waits
   // until it has (fdatasync): they survive a crash of the system too.
   virtual std::int16_t Sync(int fd) = 0;
+  // Syncs two files, as Sync does each, and returns the first error; a file
+  // system that can runs both syncs at the same time, so that the wait is
+  // about that of one.
+  virtual std::int16_t SyncTogether(int first, int second) {
+    const std::int16_t code = Sync(first);
+    const std::int16_t other = Sync(second);
+    return code != 0 ? code : other;
+  }
   virtual std::int16_t Size(int fd, std::uint64_t& size) = 0;
   virtual std::int16_t Truncate(int fd, std::uint64_t size) = 0;
   virtual std::int16_t Close(int fd) = 0;

@@ -97,6 +97,7 @@ class FolderFiles final : public FileSystem {
     return PosixFiles().Write(fd, offset, buf, len);
   }
   std::int16_t Sync(int fd) override { return PosixFiles().Sync(fd); }
+  std::int16_t SyncTogether(int first, int second) override { return PosixFiles().SyncTogether(first, second); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return PosixFiles().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return PosixFiles().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return PosixFiles().Close(fd); }

@@ -42,9 +42,19 @@ bool BeginChange() {
 
 bool CommitChange() {
   engine::CommitChange(state.data_handle, state.index_handle, state.status);
-  if (state.status == 0) return true;
+  if (state.status == 0) {
+    console::WhenIdle(&SettleChanges);
+    return true;
+  }
   ShowError(state.status);
   return false;
+}
+
+void SettleChanges() {
+  // A mark that cannot be taken off now stays for the close to try again;
+  // all it costs is a needless notice after a crash.
+  std::int16_t status = 0;
+  engine::ClearChangeMark(state.data_handle, status);
 }
 
 void AbandonChange() { engine::AbandonChange(state.data_handle); }

@@ -15,8 +15,15 @@ namespace shell {
 bool BeginChange();
 
 // After the last write of a changing command: data file and index on the
-// disk. False (the error line shows the status) when that failed.
+// disk, and SettleChanges planned for the moment the keyboard is idle.
+// False (the error line shows the status) when that failed.
 bool CommitChange();
+
+// Takes off the change mark that the commits leave set for the next
+// change (engine/commit.h), when no change is under way. Run when the
+// keyboard is idle a moment after a commit, and before the DOS shell, so
+// that other programs see the files unmarked.
+void SettleChanges();
 
 // A command that could not finish its change: the files may disagree until
 // the index is rebuilt, which the next start will say.

@@ -5,6 +5,7 @@
 #include "engine/write_back.h"
 #include "platform/backend.h"
 #include "platform/environment.h"
+#include "shell/changes.h"
 #include "shell/prompt.h"
 
 namespace shell {
@@ -21,6 +22,7 @@ void RunDosShell() {
   // so that commands run from the shell see the files as they are.
   std::int16_t written = 0;
   engine::WriteBackCachedBlocks(written);
+  SettleChanges();
   const std::string program = platform::ShellProgram();
   const int error = platform::Current().RunShell(
       program, kShellBanner, console::Attribute(kShellBannerForeground, kShellBannerBackground));

@@ -34,6 +34,7 @@ class DosFileSystem final : public engine::FileSystem {
     return posix().Write(fd, offset, buf, len);
   }
   std::int16_t Sync(int fd) override { return posix().Sync(fd); }
+  std::int16_t SyncTogether(int first, int second) override { return posix().SyncTogether(first, second); }
   std::int16_t Size(int fd, std::uint64_t& size) override { return posix().Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override { return posix().Truncate(fd, size); }
   std::int16_t Close(int fd) override { return posix().Close(fd); }
