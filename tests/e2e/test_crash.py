@@ -2,8 +2,8 @@
 on a small database, makes a random sequence of Adds, Modifies (a new name,
 so the index entry moves, and a new city) and F8s on the highlighted
 record, and kills the program either right after a change was confirmed
-(the main screen is back) or a random moment after the keys of a change
-were sent. Half the runs use the smallest block cache (DBPOOL=8), whose
+(the main screen is back, its highlighted row showing the modified record)
+or a random moment after the keys of a change were sent. Half the runs use the smallest block cache (DBPOOL=8), whose
 blocks leave it in the middle of a change.
 
 After each kill the files are read without the program: every confirmed
@@ -14,7 +14,9 @@ one entry. The change under way at the kill may or may not be there. When
 the data file carries the interrupted-change mark (header byte 14), the
 files need not agree, but the next start must show the Re-Index notice,
 and Re-Index File must leave files that agree and no mark; the next run
-goes on with them.
+goes on with them. The mark stays set between changes that follow each
+other and comes off when the program is idle a moment: some runs wait
+until it is off before the kill, and then find it off.
 
 RAVEL_CRASH_RUNS sets the number of runs (8 by default, so that the normal
 suite stays quick; `RAVEL_CRASH_RUNS=200 ctest -L crash` for the long run);
@@ -35,6 +37,7 @@ import dbtools
 NOTICE = "Index File currupt Please Use the Re-Index File Feature"
 MAIN_PROMPT = "Press F1 - Menu."
 FORM = "F1) SAVE Record"
+HIGHLIGHTED_ROW = 5  # the browse window's first row, where the highlight stays in a session
 NAME_WIDTH, CITY_WIDTH = 12, 10
 SEED_NAMES = ["BAKER", "CLARK", "DAVIS", "EVANS", "FOSTER", "GRANT", "HAYES", "IRWIN"]
 
@@ -107,7 +110,9 @@ class Session:
             if name not in taken:
                 return name
 
-    def fill_form(self, name, city, wait):
+    def fill_form(self, name, city, wait, shown):
+        """Types the form; with `wait` returns when the main screen is back
+        and the highlighted browse row shows `shown` (name, city)."""
         t = self.t
         t.wait_text(FORM, row=2)
         t.key("F3")
@@ -116,7 +121,10 @@ class Session:
         t.type(city)
         t.key("F1")
         if wait:
-            t.wait(lambda: MAIN_PROMPT in t.row(25) and FORM not in t.row(2), what="the main screen")
+            row = shown[0].ljust(NAME_WIDTH + 1) + shown[1].ljust(CITY_WIDTH)
+            t.wait(lambda: MAIN_PROMPT in t.row(25) and FORM not in t.row(2) and t.text(HIGHLIGHTED_ROW, 1,
+                                                                                          len(row)) == row,
+                   what="the main screen with %r on the highlighted row" % row)
 
     def change(self, wait):
         """One change; with `wait` it returns when the change is confirmed,
@@ -130,7 +138,9 @@ class Session:
             self.t.key("F1")
             self.t.wait_text(" Add New Record ")
             self.t.key("Enter")
-            self.fill_form(name, city, wait)
+            # An Add leaves the browse window as it was.
+            _, shown_name, shown_city = records[self.row]
+            self.fill_form(name, city, wait, (shown_name, shown_city))
         elif kind == "modify":
             deleted, _, _ = records[self.row]
             name, city = self.new_name(), "CHANGED"
@@ -139,7 +149,7 @@ class Session:
             self.t.key("F1")
             self.t.wait_text(" Modify Record ")
             self.t.key("Down", "Enter")
-            self.fill_form(name, city, wait)
+            self.fill_form(name, city, wait, (name, city))
         else:
             deleted, name, city = records[self.row]
             records[self.row] = (not deleted, name, city)
@@ -189,15 +199,30 @@ def cure(folder):
     assert problem is None, "after Re-Index: %s" % problem
 
 
+def wait_for_idle_mark(folder, timeout=10):
+    """Waits until the running program, idle on the main screen after its
+    last confirmed change, has taken the change mark off the data file."""
+    end = time.monotonic() + timeout
+    while dbtools.read_bytes(os.path.join(folder, "CUSTOMER.DBF"))[14] != 0:
+        assert time.monotonic() < end, "the change mark stays set while the program is idle"
+        time.sleep(0.05)
+
+
 def run(folder, rng, number):
     env = {"DBPOOL": "8"} if number % 2 else {}
     _, records = read_data(folder)
     session = Session(folder, rng, records, env)
+    idle = False
     try:
         for _ in range(rng.randint(0, 4)):
             session.change(wait=True)
-        if rng.random() < 0.5:
+        ending = rng.random()
+        if ending < 0.35:
             session.change(wait=True)
+        elif ending < 0.5:
+            session.change(wait=True)
+            idle = True
+            wait_for_idle_mark(folder)
         else:
             session.change(wait=False)
             # Most kills land within the few milliseconds the save takes.
@@ -205,31 +230,34 @@ def run(folder, rng, number):
     finally:
         session.kill()
     marked, problem = check_after_kill(folder, session)
+    assert not (idle and marked), "the mark is back after the idle moment"
     if marked:
         cure(folder)
-    return marked, problem, session.changes
+    return marked, problem, session.changes, idle
 
 
 def main():
     runs = int(os.environ.get("RAVEL_CRASH_RUNS", "8"))
     start = int(os.environ.get("RAVEL_CRASH_SEED", str(int(time.time()))))
     print("seed %d, %d runs" % (start, runs))
-    marked = disagreed = changes = 0
+    marked = disagreed = changes = idle = 0
     with tempfile.TemporaryDirectory() as folder:
         seed(folder)
         for number in range(runs):
             rng = random.Random(start + number)
             try:
-                was_marked, problem, confirmed = run(folder, rng, number)
+                was_marked, problem, confirmed, was_idle = run(folder, rng, number)
             except Exception:
                 print("run %d failed; RAVEL_CRASH_SEED=%d repeats the runs" % (number, start))
                 raise
             marked += was_marked
             disagreed += problem is not None
             changes += confirmed
+            idle += was_idle
     print("ok %d runs killed, all %d confirmed changes on disk; %d left the interrupted-change mark "
-          "(%d of them with an index that disagreed), each told at the next start and cured by Re-Index"
-          % (runs, changes, marked, disagreed))
+          "(%d of them with an index that disagreed), each told at the next start and cured by Re-Index; "
+          "%d killed after an idle moment, with the mark off and the files agreeing"
+          % (runs, changes, marked, disagreed, idle))
 
 
 if __name__ == "__main__":
