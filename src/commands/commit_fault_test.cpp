@@ -7,6 +7,7 @@
 // (F8 once more) makes the change exactly once.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "records/field_table.h"
 #include "selection/browse.h"
 #include "selection/test_support.h"
+#include "shell/changes.h"
 
 namespace records {
 namespace {
@@ -206,6 +208,74 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
     }
   }
   EXPECT_GE(failures_tried, 16);
+}
+
+// Every choice of the unsynced writes of the two files that a power failure
+// after `logged` changes may have kept: all of them while they are few,
+// otherwise each file's writes kept or lost together and each file's
+// first writes kept with the rest lost.
+std::vector<MemoryFiles::Kept> Choices(const MemoryFiles& files, int logged) {
+  const int data = files.UnsyncedAt(logged, "TEST.DBF");
+  const int index = files.UnsyncedAt(logged, "TEST.NDX");
+  const auto bit = [data](const std::string& name, int n) { return name == "TEST.DBF" ? n : data + n; };
+  std::vector<MemoryFiles::Kept> choices;
+  constexpr int kExhaustive = 10;
+  if (data + index <= kExhaustive) {
+    for (unsigned mask = 0; mask < (1u << (data + index)); ++mask) {
+      choices.push_back([mask, bit](const std::string& name, int n) { return ((mask >> bit(name, n)) & 1u) != 0; });
+    }
+    return choices;
+  }
+  for (int kept_data = 0; kept_data <= data; ++kept_data) {
+    for (int kept_index = 0; kept_index <= index; ++kept_index) {
+      choices.push_back([kept_data, kept_index](const std::string& name, int n) {
+        return n < (name == "TEST.DBF" ? kept_data : kept_index);
+      });
+    }
+  }
+  return choices;
+}
+
+TEST_F(CommitFaultTest, APowerFailureAtEveryPointKeepsEveryConfirmedChangeAndReportsTheRest) {
+  // The command, then the idle moment that takes the change mark off, then
+  // the close; a power failure may come after any write, cut or sync of
+  // them and keep any of the writes not yet synced.
+  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kModifySameKey, Command::kDelete};
+  const std::int16_t modes[] = {0, 4};
+  for (const std::int16_t mode : modes) {
+    for (const Command command : commands) {
+      SCOPED_TRACE("command " + std::to_string(static_cast<int>(command)) + ", mode " + std::to_string(mode));
+      Open(mode);
+      const std::vector<std::string> before = Records(OnDisk());
+      files.StartLog();
+      ASSERT_TRUE(Run(command));
+      const int confirmed = files.Logged();
+      shell::SettleChanges();
+      CloseFiles();
+      EXPECT_FALSE(Check(OnDisk()).marked);
+      int losses = 0;
+      for (int logged = 0; logged <= files.Logged(); ++logged) {
+        SCOPED_TRACE("after " + std::to_string(logged) + " of " + std::to_string(files.Logged()) +
+                     " changes, the command's last at " + std::to_string(confirmed));
+        for (const MemoryFiles::Kept& kept : Choices(files, logged)) {
+          std::map<std::string, MemoryFiles::Bytes> left = files.AfterPowerLoss(logged, kept);
+          const Files disk{left["TEST.DBF"], left["TEST.NDX"]};
+          const engine::testing::DatabaseCheck check = Check(disk);
+          ++losses;
+          if (logged >= confirmed) {
+            ASSERT_EQ(Records(disk), Expected(command)) << "a confirmed change lost";
+            ASSERT_TRUE(check.SoundOrMarked()) << check.problem;
+          } else if (!check.marked) {
+            ASSERT_EQ(check.problem, "") << "unmarked files that disagree";
+            const std::vector<std::string> records = Records(disk);
+            ASSERT_TRUE(records == before || records == Expected(command)) << "half a change, unmarked";
+          }
+        }
+      }
+      EXPECT_GT(losses, files.Logged());
+      StartOver();
+    }
+  }
 }
 
 TEST_F(CommitFaultTest, AFileWithRecordsPastItsCountIsNeverChanged) {

@@ -43,6 +43,7 @@ std::int16_t MemoryFiles::Create(const std::string& name, bool exclusive, int& f
   if (file && exclusive) return kFileExists;
   if (file) {
     file->clear();
+    Log(*file, Change::Kind::kCut);
   } else {
     file = std::make_shared<Bytes>();
   }
@@ -73,13 +74,17 @@ std::int16_t MemoryFiles::Write(int fd, std::uint64_t offset, const std::uint8_t
   Bytes& bytes = *it->second;
   if (bytes.size() < offset + len) bytes.resize(offset + len);
   if (len > 0) std::memcpy(bytes.data() + offset, buf, len);
+  Log(bytes, Change::Kind::kWrite, offset, Bytes(buf, buf + len));
   return kOk;
 }
 
 std::int16_t MemoryFiles::Sync(int fd) {
   std::int16_t code = kOk;
   if (Fails(Call::kSync, code)) return code;
-  return open_.count(fd) == 1 ? kOk : kGeneralFailure;
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return kGeneralFailure;
+  Log(*it->second, Change::Kind::kSync);
+  return kOk;
 }
 
 std::int16_t MemoryFiles::Size(int fd, std::uint64_t& size) {
@@ -97,6 +102,7 @@ std::int16_t MemoryFiles::Truncate(int fd, std::uint64_t size) {
   const auto it = open_.find(fd);
   if (it == open_.end()) return kGeneralFailure;
   it->second->resize(size);
+  Log(*it->second, Change::Kind::kCut, size);
   return kOk;
 }
 
@@ -147,6 +153,66 @@ std::int16_t MemoryFiles::Rename(const std::string& from, const std::string& to)
 std::int16_t MemoryFiles::SyncFolder(const std::string&) {
   std::int16_t code = kOk;
   return Fails(Call::kSync, code) ? code : kOk;
+}
+
+void MemoryFiles::Log(const Bytes& file, Change::Kind kind, std::uint64_t offset, Bytes bytes) {
+  if (logging_) log_.push_back(Change{&file, kind, offset, std::move(bytes)});
+}
+
+void MemoryFiles::StartLog() {
+  log_.clear();
+  logStart_.clear();
+  for (const auto& [name, bytes] : files_) logStart_[name] = {bytes.get(), *bytes};
+  logging_ = true;
+}
+
+namespace {
+
+void Apply(MemoryFiles::Bytes& image, const MemoryFiles::Bytes& bytes, bool cut, std::uint64_t offset) {
+  if (cut) {
+    image.resize(offset);
+    return;
+  }
+  if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+}  // namespace
+
+int MemoryFiles::UnsyncedAt(int logged, const std::string& name) const {
+  const auto start = logStart_.find(name);
+  if (start == logStart_.end()) return 0;
+  int unsynced = 0;
+  for (int n = 0; n < logged && n < Logged(); ++n) {
+    const Change& change = log_[static_cast<std::size_t>(n)];
+    if (change.file != start->second.first) continue;
+    unsynced = change.kind == Change::Kind::kSync ? 0 : unsynced + 1;
+  }
+  return unsynced;
+}
+
+std::map<std::string, MemoryFiles::Bytes> MemoryFiles::AfterPowerLoss(int logged, const Kept& kept) const {
+  std::map<std::string, Bytes> left;
+  for (const auto& [name, start] : logStart_) {
+    Bytes synced = start.second;
+    std::vector<const Change*> unsynced;
+    for (int n = 0; n < logged && n < Logged(); ++n) {
+      const Change& change = log_[static_cast<std::size_t>(n)];
+      if (change.file != start.first) continue;
+      if (change.kind != Change::Kind::kSync) {
+        unsynced.push_back(&change);
+        continue;
+      }
+      for (const Change* done : unsynced) Apply(synced, done->bytes, done->kind == Change::Kind::kCut, done->offset);
+      unsynced.clear();
+    }
+    for (std::size_t n = 0; n < unsynced.size(); ++n) {
+      const Change& change = *unsynced[n];
+      if (kept(name, static_cast<int>(n))) Apply(synced, change.bytes, change.kind == Change::Kind::kCut, change.offset);
+    }
+    left[name] = std::move(synced);
+  }
+  return left;
 }
 
 std::vector<std::string> MemoryFiles::Names() const {

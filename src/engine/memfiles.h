@@ -1,9 +1,12 @@
 // Files kept in memory, for tests of every engine unit: install with
-// engine::SetFiles(&files), fill and inspect files by name, and make the
-// Nth call of some kind fail with a chosen DOS error number.
+// engine::SetFiles(&files), fill and inspect files by name, make the Nth
+// call of some kind fail with a chosen DOS error number, and see what a
+// power failure at any moment would leave of the files (the writes not
+// synced forgotten, or any of them kept).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +60,23 @@ class MemoryFiles final : public FileSystem {
     freezeIn_ = nth;
     frozen_ = false;
   }
+  // ---- power failures --------------------------------------------------
+  // From now on every write, cut and sync is logged, the files as they
+  // stand counting as on the disk. Files created later are not followed.
+  void StartLog();
+  // Changes logged so far (writes, cuts and syncs).
+  int Logged() const { return static_cast<int>(log_.size()); }
+  // The writes and cuts of file `name` not yet synced after the first
+  // `logged` changes.
+  int UnsyncedAt(int logged, const std::string& name) const;
+  // What a power failure after the first `logged` changes leaves of each
+  // followed file: its bytes at its last sync, with only those of the later
+  // writes and cuts applied (in their order) for which `kept(name, n)` is
+  // true, n counting them from 0 for each file. The system may have put any
+  // of them on the disk, or none.
+  using Kept = std::function<bool(const std::string& name, int n)>;
+  std::map<std::string, Bytes> AfterPowerLoss(int logged, const Kept& kept) const;
+
   // Names of the files held, in order.
   std::vector<std::string> Names() const;
   // Calls of each kind made so far (kAny: all of them).
@@ -66,6 +86,19 @@ class MemoryFiles final : public FileSystem {
 
  private:
   bool Fails(Call call, std::int16_t& code);
+
+  // A logged change: bytes written at `offset`, or (with no bytes and
+  // `cut`) the file cut to `offset`, or a sync.
+  struct Change {
+    const Bytes* file;
+    enum class Kind { kWrite, kCut, kSync } kind;
+    std::uint64_t offset;
+    Bytes bytes;
+  };
+  void Log(const Bytes& file, Change::Kind kind, std::uint64_t offset = 0, Bytes bytes = {});
+  std::vector<Change> log_;
+  bool logging_ = false;
+  std::map<std::string, std::pair<const Bytes*, Bytes>> logStart_;  // name -> file, bytes at StartLog
 
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::map<int, std::shared_ptr<Bytes>> open_;
