@@ -18,14 +18,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/commit.h"
 #include "engine/create.h"
 #include "engine/engine.h"
@@ -164,11 +163,6 @@ double TimeSqlite(const std::string& folder, int round) {
   return ok ? spent * 1e6 / kAddsPerRound : -1;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -201,7 +195,7 @@ int main() {
     std::puts("a write failed");
     return 1;
   }
-  const double row = Median(in_a_row), idle = Median(after_idle), baseline = Median(sqlite);
+  const double row = bench::Median(in_a_row), idle = bench::Median(after_idle), baseline = bench::Median(sqlite);
   std::printf("medians of %d rounds; %d Adds in a row and %d after an idle moment per round\n", kRounds,
               kAddsPerRound, kIdleAddsPerRound);
   std::printf("sqlite3 %s, WAL, synchronous=FULL, one row per transaction: %.1f us\n", sqlite3_libversion(),
