@@ -47,6 +47,7 @@ struct DataFile {
   std::vector<std::uint16_t> offsets;    // of each descriptor: its field's offset in the record
   std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
   std::uint16_t nullFlagsAt = 0;         // offset of the null flags in the record, 0 when none
+  std::vector<std::uint8_t> tail;        // bytes after the last record that are no records, kept by every save
   ChangeState change;
 };
 
@@ -215,12 +216,30 @@ std::int16_t CountRecordsPast(int fd, const DataFile& file, std::uint32_t& past)
   return kOk;
 }
 
+// What follows the last record when it is more than the end byte (part of
+// a record, bytes another program left): read, so that every save puts it
+// back after the last record instead of cutting it off.
+std::int16_t KeepTail(int fd, DataFile& file) {
+  constexpr std::uint64_t kMostTail = 64 * 1024;
+  const std::uint64_t end = RecordsEnd(file);
+  if (file.size <= end || file.size - end > kMostTail) return kOk;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(file.size - end));
+  std::size_t got = 0;
+  const std::int16_t code = Files().Read(fd, end, tail.data(), tail.size(), got);
+  if (code != kOk) return code;
+  tail.resize(got);
+  if (tail.size() == 1 && tail[0] == dbf::kEndOfFile) return kOk;
+  file.tail = std::move(tail);
+  return kOk;
+}
+
 // The commit's view of a file just opened: its change mark, and the whole
 // records it holds past its count.
 std::int16_t NoteChangeState(int fd, DataFile& file) {
   file.change.interrupted = file.layout == 3 && file.header[dbf::kChangeMark] != 0;
-  if (file.recordLength == 0 || file.size < RecordsEnd(file) + file.recordLength) return kOk;
-  return CountRecordsPast(fd, file, file.change.pastCount);
+  if (file.recordLength == 0 || file.size < RecordsEnd(file) + file.recordLength) return KeepTail(fd, file);
+  const std::int16_t code = CountRecordsPast(fd, file, file.change.pastCount);
+  return code == kOk && file.change.pastCount == 0 ? KeepTail(fd, file) : code;
 }
 
 // Why the file just opened is not to be changed, in words for the user;
@@ -439,9 +458,10 @@ std::int16_t WriteThrough(std::int16_t slot, DataFile& file, std::uint64_t offse
   return kOk;
 }
 
-// Writes the stamped header and the end byte after the last record, and
-// cuts the file after the end byte (cached blocks are kept in step, so
-// that the file can stay open). A file that does not hold all the records
+// Writes the stamped header and the end byte after the last record (or,
+// for a file that held more after it, those bytes as they were), and cuts
+// the file after them (cached blocks are kept in step, so that the file
+// can stay open). A file that does not hold all the records
 // its count promises gets no end byte, which would leave a gap of zero
 // bytes before it, and is cut back to the bytes it holds instead.
 std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
@@ -452,11 +472,12 @@ std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
   std::int16_t code = WriteThrough(slot, file, 0, image.data(), image.size());
   if (code != kOk) return code;
   if (end > held) return Files().Truncate(pool::SlotAt(slot).fd, held);
-  code = WriteThrough(slot, file, end, &dbf::kEndOfFile, 1);
+  const std::vector<std::uint8_t> endBytes = file.tail.empty() ? std::vector<std::uint8_t>{dbf::kEndOfFile} : file.tail;
+  code = WriteThrough(slot, file, end, endBytes.data(), endBytes.size());
   // The file holds no more than its size says (the cache writes nothing past
-  // it), so only a file that held more than the end byte needs cutting.
-  if (code == kOk && file.size > end + 1) code = Files().Truncate(pool::SlotAt(slot).fd, end + 1);
-  if (code == kOk) SetFileSize(slot, end + 1);
+  // it), so only a file that held more than its end needs cutting.
+  if (code == kOk && file.size > end + endBytes.size()) code = Files().Truncate(pool::SlotAt(slot).fd, end + endBytes.size());
+  if (code == kOk) SetFileSize(slot, end + endBytes.size());
   return code;
 }
 

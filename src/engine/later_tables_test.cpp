@@ -258,6 +258,27 @@ TEST_F(LaterTablesTest, AFieldListEndingInAnotherByteAtTheHeaderLengthOpens) {
   }
 }
 
+// Bytes after the last record that are no whole record stay after it at
+// every save, an append included.
+TEST_F(LaterTablesTest, APartialRecordAfterTheLastIsKeptByEverySave) {
+  Bytes file = Table(0x03, {{"NAME", 'C', 4, 0, 0}}, {Text(" Oslo")}, 0);
+  const Bytes tail = {'*', 'R', 'o'};
+  file.insert(file.end(), tail.begin(), tail.end());
+  files_.Put("TAIL.DBF", file);
+  ASSERT_EQ(Open("TAIL"), kOk);
+  double recno = 1;
+  WriteRecord(handle_, status_, recno, " Rome");
+  ASSERT_EQ(status_, kOk);
+  recno = 0;
+  WriteRecord(handle_, status_, recno, " Pisa");
+  ASSERT_EQ(status_, kOk);
+  CloseData(handle_, status_, 0);
+  ASSERT_EQ(status_, kOk);
+  const Bytes after = files_.Get("TAIL.DBF");
+  const std::size_t header = 32 + 32 + 1;
+  EXPECT_EQ(Bytes(after.begin() + header, after.end()), Joined({Text(" Rome Pisa\x1A"), tail}));
+}
+
 // ---- Memo files -----------------------------------------------------------
 
 class LaterMemoTest : public LaterTablesTest {
