@@ -256,7 +256,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
-    file = UsableName(name) && ::access(name.c_str(), W_OK) == 0;
+    // A file that is not there yet takes whatever the folder allows.
+    file = UsableName(name) && (::access(name.c_str(), W_OK) == 0 || errno == ENOENT);
     folder = UsableName(name) && ::access(FolderOf(name).c_str(), W_OK | X_OK) == 0;
     return kOk;
   }

@@ -34,15 +34,18 @@ bool Refuse(const std::string& line) {
 void LearnAccess() {
   std::string why;
   state.change_refusal.clear();
-  if (engine::DataReadOnly(state.data_handle, why) == 0 && !why.empty()) {
-    state.change_refusal = ReadOnlyLine(ShownFileName(state.data_name, ".DBF"), why);
+  if (state.field_count == 0) {
+    why = "it has no fields";
+  } else if (engine::DataReadOnly(state.data_handle, why) != 0) {
+    why.clear();
   }
+  if (!why.empty()) state.change_refusal = ReadOnlyLine(ShownFileName(state.data_name, ".DBF"), why);
   bool writable = true;
   if (state.change_refusal.empty() && state.index_handle != 0 &&
       engine::IndexWritable(state.index_handle, writable) == 0 && !writable) {
     state.change_refusal = ReadOnlyLine(ShownFileName(state.index_name, ".NDX"), "the file cannot be written");
   }
-  state.reindex_refusal = ReplaceRefusal(state.index_name, ".NDX");
+  state.reindex_refusal = state.field_count == 0 ? state.change_refusal : ReplaceRefusal(state.index_name, ".NDX");
   state.purge_refusal = state.change_refusal;
   if (state.purge_refusal.empty()) state.purge_refusal = ReplaceRefusal(state.data_name, ".DBF");
   if (state.purge_refusal.empty()) state.purge_refusal = state.reindex_refusal;

@@ -205,7 +205,10 @@ bool OpenDatabase() {
   RebuildConfigItems();
   if (state.data_name.empty()) InterpretCommandLine(state.command_tail, state.data_name, state.index_name);
   bool index_notice_shown = false;
-  if (!OpenDataFile() || !OpenIndexFile(index_notice_shown)) return false;
+  if (!OpenDataFile()) return false;
+  // A data file without fields has nothing to index or show: it opens
+  // read-only without one (access.cpp says so).
+  if (state.field_count > 0 && !OpenIndexFile(index_notice_shown)) return false;
   ReportDatabaseState(index_notice_shown);
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();

@@ -209,7 +209,7 @@ int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& re
                   std::ostream& out) {
   request.fields = FieldsOf(data, field_count);
   if (request.fields.empty()) {
-    out << "The data file has no fields to build a key from.\n" << kNothingWritten;
+    out << "ERROR: " << FileName(request.index_of, ".DBF") << ": no fields to build a key from\n" << kNothingWritten;
     return 1;
   }
   KeyShape shape;

@@ -462,6 +462,44 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.build_index("mdx", "NAME")
         self.check_read_only("mdx", "Read-only: MDX.DBF: a production index (.MDX) would go stale", ".dbt")
 
+    def test_lines_naming_the_file_and_the_leniency_of_other_readers(self):
+        # A field list ended by 0x0A where the header length says it ends.
+        make_dbase4(self.folder, "lf")
+        path = os.path.join(self.folder, "lf.dbf")
+        data = bytearray(read_bytes(path))
+        data[32 + 5 * 32] = 0x0A
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+        self.assertEqual([row["NAME"] for row in dbfread.DBF(path)], ["Oslo", "Bergen", "Tromso"])
+        self.check_shown_as_dbfread_reads("lf")
+        # A memo file that is missing: its line names it, the memo fields say so.
+        os.remove(os.path.join(self.folder, "lf.dbt"))
+        with dbtools.ravel(self.folder, "lf") as t:
+            t.wait_text("while trying to open MEMO file: LF.DBT", row=25)
+            t.wait(lambda: t.text(5, 1, 6) == "Bergen", what="the browse filled")
+            t.key("Enter")
+            t.wait_text("DISPLAY RECORD", row=1)
+            self.assertEqual(t.text(8, 1, 30), "NOTE      :(memo file missing)")
+            t.key("Esc", "F10")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(read_bytes(path), bytes(data))
+        # A data file without fields: one line names it, at start and in create.
+        header = bytearray(33)
+        header[0] = 0x03
+        struct.pack_into("<IHH", header, 4, 0, 33, 1)
+        header[32] = 0x0D
+        path = os.path.join(self.folder, "empty.dbf")
+        with open(path, "wb") as f:
+            f.write(bytes(header) + b"\x1a")
+        done = run([term.program("create"), "--index", "empty", "--key", "X"], self.folder)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("ERROR: EMPTY.DBF: no fields to build a key from\n", done.stdout)
+        with dbtools.ravel(self.folder, "empty") as t:
+            t.wait_text("Read-only: EMPTY.DBF: it has no fields", row=25)
+            t.key("F10")
+            t.wait_exit()
+        self.assertEqual(read_bytes(path), bytes(header) + b"\x1a")
+
 
 if __name__ == "__main__":
     unittest.main()
