@@ -75,7 +75,7 @@ void MakeFile() {
   std::fseek(out, 0, SEEK_SET);
   std::fwrite(header, 1, sizeof header, out);
   std::fseek(out, header_length, SEEK_SET);
-  const char* const cities[] = {"Boston", "Z\xFCrich", "S\xE3o Paulo", "K\xF8benhavn", "Montr\xE9" "al"};
+  const char* const cities[] = {"Boston", "Z\xFCrich", "S\xE3o Paulo", "K\xF8" "benhavn", "Montr\xE9" "al"};
   const char* const notes[] = {"", "Calls on Mondays", "Wants \"fast\" delivery, please", "Pays by cheque"};
   std::mt19937_64 random(42);
   std::string record(kRecordLength, ' ');
