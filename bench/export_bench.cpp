@@ -6,7 +6,8 @@
 //   scan:          OpenData in mode 4, ReadRecordRun over every record,
 //                  CloseData; the floor any export stands on;
 //   export:        ExportRecords of every field in record order, the CSV
-//                  written to a file in the same folder;
+//                  written to a new file in the same folder (the one of the
+//                  round before removed first, outside the timing);
 //   export where:  the same with --where selecting about half the records;
 //   export index:  the same in the order of an index on ZIP (keys in random
 //                  order, so every record is a read of its own).
@@ -135,6 +136,7 @@ double Export(const std::vector<std::string>& args) {
   tools::ExportRequest request;
   std::string problem;
   if (!tools::ReadExportArguments(args, request, problem)) Fail("ReadExportArguments", problem);
+  std::filesystem::remove(request.output);
   return Time([&] {
     tools::CsvOutput output;
     if (!tools::OpenCsvOutput(request.output, tools::DatabaseFiles(request), output, problem)) {
