@@ -20,15 +20,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/fileio.h"
@@ -39,26 +38,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kRecords = 1000000;
 constexpr std::size_t kRecordLength = 117;
 constexpr std::uint8_t kCp1252Driver = 0x03;
 
-void Fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "%s failed: %s\n", what, why.c_str());
-  std::exit(1);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// A step refused with the export's own words.
+[[noreturn]] void Fail(const char* what, const std::string& problem) {
+  std::fprintf(stderr, "%s\n", problem.c_str());
+  bench::Fail(what, 1);
 }
 
 // BENCH.DBF: NAME C30, CITY C25, ZIP C10, AMOUNT N12.2, DUE D8, ACTIVE L1,
@@ -67,15 +54,9 @@ void MakeFile() {
   const std::vector<engine::NewField> fields = {{"NAME", 'C', 30, 0},  {"CITY", 'C', 25, 0}, {"ZIP", 'C', 10, 0},
                                                 {"AMOUNT", 'N', 12, 2}, {"DUE", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
                                                 {"NOTE", 'C', 30, 0}};
-  if (engine::CreateDataFile("BENCH", fields, false, kCp1252Driver) != 0) Fail("CreateDataFile", "");
-  std::FILE* out = std::fopen("BENCH.DBF", "r+b");
-  unsigned char header[32];
-  if (out == nullptr || std::fread(header, 1, sizeof header, out) != sizeof header) Fail("reading", "the header");
-  const long header_length = header[8] | header[9] << 8;
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(kRecords >> (8 * i));
-  std::fseek(out, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, out);
-  std::fseek(out, header_length, SEEK_SET);
+  const std::int16_t created = engine::CreateDataFile("BENCH", fields, false, kCp1252Driver);
+  if (created != 0) bench::Fail("CreateDataFile", created);
+  std::FILE* out = bench::OpenForRecords("BENCH.DBF", kRecords);
   const char* const cities[] = {"Boston", "Z\xFCrich", "S\xE3o Paulo", "K\xF8" "benhavn", "Montr\xE9" "al"};
   const char* const notes[] = {"", "Calls on Mondays", "Wants \"fast\" delivery, please", "Pays by cheque"};
   std::mt19937_64 random(42);
@@ -96,14 +77,14 @@ void MakeFile() {
     std::fwrite(record.data(), 1, record.size(), out);
   }
   std::fputc(0x1A, out);
-  if (std::fclose(out) != 0) Fail("writing", "the data file");
+  if (std::fclose(out) != 0) bench::Fail("writing the data file", -1);
 }
 
 // BENCH.NDX on ZIP, one key per record, as Re-Index builds it.
 void MakeIndex() {
   std::int16_t data = 0, status = 0, type = 0;
   engine::OpenData(data, status, "BENCH", type, 4);
-  if (status != 0) Fail("OpenData", std::to_string(status));
+  if (status != 0) bench::Fail("OpenData", status);
   std::string code, result;
   engine::CompileExpression(data, status, "ZIP", code, result);
   engine::NewIndex index;
@@ -112,22 +93,22 @@ void MakeIndex() {
   index.keylen = 10;
   engine::IndexFill fill;
   if (status == 0) status = engine::FillIndex(data, code, index, fill);
-  if (status != 0) Fail("FillIndex", std::to_string(status));
+  if (status != 0) bench::Fail("FillIndex", status);
   engine::CloseData(data, status, 2);
 }
 
 double Scan() {
-  return Time([] {
+  return bench::Seconds([] {
     std::int16_t data = 0, status = 0, type = 0;
     engine::OpenData(data, status, "BENCH", type, 4);
-    if (status != 0) Fail("OpenData", std::to_string(status));
+    if (status != 0) bench::Fail("OpenData", status);
     std::string record;
     double seen = 0;
     engine::ReadRecordRun(data, status, 1, record, [&](double) {
       seen += record[0] == '*' ? 0 : 1;
       return true;
     });
-    if (seen < kRecords / 2) Fail("ReadRecordRun", std::to_string(status));
+    if (seen < kRecords / 2) bench::Fail("ReadRecordRun", status);
     engine::CloseData(data, status, 2);
   });
 }
@@ -137,7 +118,7 @@ double Export(const std::vector<std::string>& args) {
   std::string problem;
   if (!tools::ReadExportArguments(args, request, problem)) Fail("ReadExportArguments", problem);
   std::filesystem::remove(request.output);
-  return Time([&] {
+  return bench::Seconds([&] {
     tools::CsvOutput output;
     if (!tools::OpenCsvOutput(request.output, tools::DatabaseFiles(request), output, problem)) {
       Fail("OpenCsvOutput", problem);
@@ -156,7 +137,7 @@ double Export(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char folder[] = "/tmp/export_bench_XXXXXX";
-  if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) Fail("mkdtemp", folder);
+  if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) bench::Fail("making a folder under /tmp", -1);
   MakeFile();
   MakeIndex();
   engine::SetFiles(&tools::ReadOnlyFiles());
@@ -172,14 +153,14 @@ int main(int argc, char** argv) {
     ordered.push_back(Export(indexed));
   }
   const auto size = std::filesystem::file_size("BENCH.CSV");
-  const double floor = Median(scan);
+  const double floor = bench::Median(scan);
   std::printf("1,000,000 records of 117 bytes, median of %d rounds\n", rounds);
   std::printf("scan (ReadRecordRun)   %8.3f s\n", floor);
-  std::printf("export                 %8.3f s  %5.2fx the scan  (target at most 3x)\n", Median(all),
-              Median(all) / floor);
-  std::printf("export --where         %8.3f s  %5.2fx the scan\n", Median(selected), Median(selected) / floor);
-  std::printf("export --index         %8.3f s  %5.2fx the scan  (%ju bytes of CSV)\n", Median(ordered),
-              Median(ordered) / floor, static_cast<std::uintmax_t>(size));
+  std::printf("export                 %8.3f s  %5.2fx the scan  (target at most 3x)\n", bench::Median(all),
+              bench::Median(all) / floor);
+  std::printf("export --where         %8.3f s  %5.2fx the scan\n", bench::Median(selected), bench::Median(selected) / floor);
+  std::printf("export --index         %8.3f s  %5.2fx the scan  (%ju bytes of CSV)\n", bench::Median(ordered),
+              bench::Median(ordered) / floor, static_cast<std::uintmax_t>(size));
   std::filesystem::remove_all(folder);
   return 0;
 }
