@@ -20,6 +20,8 @@
 // Owns: the one build under way (g_build below).
 #include "engine/index_build.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -278,6 +280,31 @@ std::int16_t AlreadyAdded(IndexBuild& b, const std::uint8_t* form, bool& found) 
   return kOk;
 }
 
+// ---- Memory ------------------------------------------------------------------
+
+// Asks the system to back the `bytes` at `data`, not yet touched, with
+// large pages: a build's arrays, filled once from one end to the other,
+// then take a few hundred page faults instead of one for every 4 KB. Only
+// a hint.
+void AdviseLargePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+template <typename T>
+void ReserveLarge(std::vector<T>& v, std::size_t count) {
+  v.reserve(count);
+  AdviseLargePages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
+
 // ---- Runs ------------------------------------------------------------------
 
 // The run's order: by sort form, equal ones by arrival (the order of the
@@ -368,6 +395,7 @@ void SortRun(IndexBuild& b) {
   const std::size_t threads = pieces;
   const auto end = [entries, &pieces](std::size_t p) { return entries * p / pieces; };
   OnThreads(pieces, [&](std::size_t p) { std::sort(b.order.data() + end(p), b.order.data() + end(p + 1), less); });
+  ReserveLarge(b.spare, entries);
   b.spare.resize(entries);
   for (; pieces > 1; pieces /= 2) {
     const std::size_t pairs = pieces / 2;
@@ -700,8 +728,8 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
 void ReserveEntries(IndexBuild& b, std::size_t entries) {
   const std::size_t room = std::min(b.runLimit, entries);
   if (room <= b.order.capacity()) return;
-  b.order.reserve(room);
-  b.items.reserve(room * static_cast<std::size_t>(b.stride));
+  ReserveLarge(b.order, room);
+  ReserveLarge(b.items, room * static_cast<std::size_t>(b.stride));
 }
 
 // Grows the run's arrays as a vector would.
