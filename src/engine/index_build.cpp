@@ -52,7 +52,7 @@ constexpr std::size_t kSampleEvery = 64;             // run items per sample kep
 constexpr std::size_t kMinimumRun = 1024;
 constexpr int kFilterProbes = 3;
 constexpr std::size_t kMostSortThreads = 8;
-constexpr std::size_t kLeastPerSortThread = 8u << 10;  // run entries a sorting thread is worth
+constexpr std::size_t kLeastPerSortThread = 32u << 10;  // run entries a sorting thread is worth
 constexpr std::size_t kPrefetchAhead = 16;             // entries ahead whose items are fetched early
 constexpr int kRecnoBytes = 4;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
@@ -115,6 +115,14 @@ struct IndexBuild {
   std::vector<SortEntry> order;
   std::vector<std::uint32_t> seen;  // unique index: open-addressing table of items + 1
   std::vector<SortEntry> spare;  // where sorted pieces are merged to, with several cores
+  // Sorting while the keys come, when their number was announced: the run
+  // is planned in pieces ending at `pieceEnds`; each piece but the last is
+  // handed to a thread of its own as soon as it is full (`started` of them
+  // so far, `sortedEarly` telling which ones a thread took).
+  std::vector<std::size_t> pieceEnds;
+  std::size_t started = 0;
+  std::vector<bool> sortedEarly;
+  std::vector<std::thread> sorters;
   // The runs already in the scratch file.
   std::string scratchName;
   int scratch = -1;
@@ -122,10 +130,13 @@ struct IndexBuild {
   std::vector<Run> runs;
 };
 
+void JoinSorters(IndexBuild& b);
+
 struct BuildState {
   IndexBuild build;
   std::size_t budget = kDefaultBudget;
   unsigned cores = 0;  // the cores a build may use; 0: the machine's
+  ~BuildState() { JoinSorters(build); }
 };
 
 BuildState g_builds;
@@ -381,30 +392,79 @@ void MergePair(const IndexBuild& b, const SortEntry* a, std::size_t na, const So
   });
 }
 
-// Sorts the run. With several cores its pieces are sorted each on a
-// thread, then merged in pairs through a second array of entries, every
-// merge shared among the threads, until one piece is left.
-void SortRun(IndexBuild& b) {
-  const auto less = [&b](const SortEntry& x, const SortEntry& y) { return Before(b, x, y); };
-  const std::size_t entries = b.order.size();
-  std::size_t pieces = PiecesFor(entries);
-  if (pieces == 1) {
-    std::sort(b.order.begin(), b.order.end(), less);
-    return;
+// Waits for the threads sorting pieces of the run; none is left running.
+void JoinSorters(IndexBuild& b) {
+  for (std::thread& sorter : b.sorters) sorter.join();
+  b.sorters.clear();
+}
+
+void SortPiece(IndexBuild& b, std::size_t first, std::size_t last) {
+  SortEntry* const order = b.order.data();
+  std::sort(order + first, order + last, [&b](const SortEntry& x, const SortEntry& y) { return Before(b, x, y); });
+}
+
+// After an entry joined the run: a planned piece that is now full goes to
+// a thread to be sorted while the keys keep coming (the last piece waits
+// for the end). The arrays were reserved for the whole plan, so they do
+// not move while the thread reads them.
+void SortFullPiece(IndexBuild& b) {
+  if (b.started + 1 >= b.pieceEnds.size() || b.order.size() != b.pieceEnds[b.started]) return;
+  const std::size_t first = b.started == 0 ? 0 : b.pieceEnds[b.started - 1];
+  const std::size_t last = b.pieceEnds[b.started];
+  try {
+    b.sorters.emplace_back(SortPiece, std::ref(b), first, last);
+    b.sortedEarly[b.started] = true;
+  } catch (const std::system_error&) {
+    b.sortedEarly[b.started] = false;  // sorted with the last piece
   }
-  const std::size_t threads = pieces;
-  const auto end = [entries, &pieces](std::size_t p) { return entries * p / pieces; };
-  OnThreads(pieces, [&](std::size_t p) { std::sort(b.order.data() + end(p), b.order.data() + end(p + 1), less); });
+  ++b.started;
+}
+
+// Sorts the run. With several cores its pieces are sorted each on a
+// thread (those already sorted while the keys came are waited for), then
+// merged in pairs through a second array of entries, every merge shared
+// among the threads, until one piece is left.
+void SortRun(IndexBuild& b) {
+  JoinSorters(b);
+  const std::size_t entries = b.order.size();
+  std::vector<std::size_t> bounds = {0};
+  std::vector<bool> sorted;
+  for (std::size_t p = 0; p < b.started; ++p) {
+    bounds.push_back(b.pieceEnds[p]);
+    sorted.push_back(b.sortedEarly[p]);
+  }
+  const std::size_t rest_from = bounds.back();
+  const std::size_t rest_pieces = b.started > 0 ? 1 : PiecesFor(entries);
+  for (std::size_t p = 1; p <= rest_pieces; ++p) {
+    bounds.push_back(rest_from + (entries - rest_from) * p / rest_pieces);
+    sorted.push_back(false);
+  }
+  std::vector<std::size_t> unsorted;
+  for (std::size_t p = 0; p < sorted.size(); ++p) {
+    if (!sorted[p]) unsorted.push_back(p);
+  }
+  OnThreads(unsorted.size(), [&](std::size_t u) { SortPiece(b, bounds[unsorted[u]], bounds[unsorted[u] + 1]); });
+  if (bounds.size() <= 2) return;
+  const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(kMostSortThreads, Cores()));
   ReserveLarge(b.spare, entries);
   b.spare.resize(entries);
-  for (; pieces > 1; pieces /= 2) {
+  while (bounds.size() > 2) {
+    const std::size_t pieces = bounds.size() - 1;
     const std::size_t pairs = pieces / 2;
+    std::vector<std::size_t> next = {0};
     for (std::size_t q = 0; q < pairs; ++q) {
-      const std::size_t first = end(2 * q), middle = end(2 * q + 1), last = end(2 * q + 2);
+      const std::size_t first = bounds[2 * q], middle = bounds[2 * q + 1], last = bounds[2 * q + 2];
       MergePair(b, b.order.data() + first, middle - first, b.order.data() + middle, last - middle,
-                b.spare.data() + first, threads / pairs);
+                b.spare.data() + first, std::max<std::size_t>(1, threads / pairs));
+      next.push_back(last);
+    }
+    if (pieces % 2 == 1) {
+      std::copy(b.order.begin() + static_cast<std::ptrdiff_t>(bounds[pieces - 1]), b.order.end(),
+                b.spare.begin() + static_cast<std::ptrdiff_t>(bounds[pieces - 1]));
+      next.push_back(entries);
     }
     b.order.swap(b.spare);
+    bounds = std::move(next);
   }
 }
 
@@ -422,6 +482,9 @@ std::int16_t ForEachInOrder(const IndexBuild& b, Visit visit) {
 }
 
 void ClearRun(IndexBuild& b) {
+  JoinSorters(b);
+  b.pieceEnds.clear();
+  b.started = 0;
   b.items.clear();
   b.order.clear();
   std::fill(b.seen.begin(), b.seen.end(), 0u);
@@ -660,6 +723,7 @@ std::int16_t FeedTree(IndexBuild& b, TreeWriter& w) {
 // ---- Starting and ending -------------------------------------------------------
 
 void Abandon(IndexBuild& b) {
+  JoinSorters(b);
   if (b.scratch >= 0) Files().Close(b.scratch);
   if (!b.scratchName.empty()) Files().Remove(b.scratchName);
   if (b.index.fd >= 0 || !b.index.temp.empty()) DiscardReplacement(b.index);
@@ -757,6 +821,7 @@ std::int16_t Add(const std::string& text, double number) {
     code = SpillRun(b);
     if (code != kOk) return code;
   }
+  if (b.order.size() == b.order.capacity()) JoinSorters(b);  // the arrays are about to move
   ReserveRoom(b);
   const auto item = static_cast<std::uint32_t>(b.order.size());
   const auto n = static_cast<std::size_t>(b.sortLength);
@@ -765,6 +830,7 @@ std::int16_t Add(const std::string& text, double number) {
   StoreRecno(b.items.data() + b.items.size() - kRecnoBytes, static_cast<std::uint32_t>(whole));
   b.order.push_back({LoadBigEndian(form, b.sortLength), item});
   if (b.header.unique) b.seen[SeenSlot(b, form)] = item + 1;
+  SortFullPiece(b);
   return kOk;
 }
 
@@ -837,7 +903,16 @@ void ExpectBuildKeys(const double& count) {
   const double most = static_cast<double>(b.runLimit);
   // Memory that cannot be had now is asked for again, a step at a time, as the keys come.
   Guarded([&] {
-    ReserveEntries(b, b.order.size() + static_cast<std::size_t>(std::min(count, most)));
+    const std::size_t planned = std::min(b.runLimit, b.order.size() + static_cast<std::size_t>(std::min(count, most)));
+    ReserveEntries(b, planned);
+    // With the room for every key of the run taken, its pieces can be
+    // sorted as they fill.
+    const std::size_t pieces = PiecesFor(planned);
+    if (b.order.empty() && b.pieceEnds.empty() && pieces > 1 && b.order.capacity() >= planned &&
+        b.items.capacity() >= planned * static_cast<std::size_t>(b.stride)) {
+      for (std::size_t p = 1; p <= pieces; ++p) b.pieceEnds.push_back(planned * p / pieces);
+      b.sortedEarly.assign(pieces, false);
+    }
     return kOk;
   });
 }

@@ -20,7 +20,9 @@
 //
 // On a machine of several cores a run is sorted in pieces, each on a
 // thread, which are then merged; the order, and so the index, is the one a
-// single core gives, byte for byte. The merge needs a second array of the
+// single core gives, byte for byte. When the number of keys is announced
+// (ExpectBuildKeys), each piece but the last is sorted as soon as it is
+// full, while the keys keep coming. The merge needs a second array of the
 // run's sort entries, which the budget counts.
 #pragma once
 
@@ -55,9 +57,9 @@ void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t
 void AddBuildKey(std::int16_t& status, const std::string& key, const double& recno);
 
 // Room for `count` keys more, taken at once (within the budget) so that
-// the keys collected are not moved as they grow; only a hint, which
-// changes nothing in what is built. Nothing happens when no build is
-// under way.
+// the keys collected are not moved as they grow, and on several cores the
+// run planned in pieces sorted as they fill; only a hint, which changes
+// nothing in what is built. Nothing happens when no build is under way.
 void ExpectBuildKeys(const double& count);
 
 // Sorts what was added and writes the new index under its temporary name,

@@ -172,7 +172,7 @@ TEST_F(IndexBuildTest, SeveralCoresWriteTheIndexOneCoreWrites) {
   };
   const std::size_t count = 140000;
   for (const Case c : {Case{10, 10, 0, 0}, Case{10, 2, 0, 0}, Case{16, 10, 0, 0}, Case{10, 10, -1, 0},
-                       Case{10, 10, 0, 2u << 20}}) {
+                       Case{10, 10, 0, 4u << 20}}) {
     SCOPED_TRACE(std::to_string(c.length) + " bytes, " + std::to_string(c.letters) + " letters, budget " +
                  std::to_string(c.budget));
     SetIndexBuildMemoryForTests(c.budget);
@@ -182,13 +182,17 @@ TEST_F(IndexBuildTest, SeveralCoresWriteTheIndexOneCoreWrites) {
       if (c.keytype == 0 && c.length == 16) k = "ABCDEFGH" + k.substr(0, 8);
     }
     MemoryFiles::Bytes one;
-    for (const unsigned cores : {1u, 3u, 8u}) {
-      SCOPED_TRACE(cores);
+    // Several cores with the number of keys announced (pieces sorted as they
+    // fill), announced too low or too high, or not at all.
+    for (const auto& [cores, announced] : {std::pair{1u, 0.0}, {3u, 0.0}, {8u, 0.0}, {8u, 1.0 * count},
+                                          {4u, 0.6 * count}, {8u, 1.5 * count}, {1u, 1.0 * count}}) {
+      SCOPED_TRACE(std::to_string(cores) + " cores, " + std::to_string(announced) + " announced");
       SetIndexBuildCoresForTests(cores);
       ASSERT_EQ(Start("cores.ndx", c.length, c.keytype), kOk);
+      ExpectBuildKeys(announced);
       for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(AddBuilt(keys[i], static_cast<double>(i + 1)), kOk);
       ASSERT_EQ(Finish(), kOk);
-      if (cores == 1) {
+      if (one.empty()) {
         one = files_.Get("CORES.NDX");
         Entries taken;
         for (std::size_t i = 0; i < keys.size(); ++i) taken.emplace_back(keys[i], static_cast<double>(i + 1));
