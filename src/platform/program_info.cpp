@@ -11,6 +11,14 @@ std::string ProgramName(int argc, const char* const* argv, std::string_view fall
   return name.empty() ? std::string(fallback) : name;
 }
 
+std::string UsageNamed(std::string_view usage, std::string_view build_name, std::string_view program) {
+  std::string text(usage);
+  for (auto at = text.find(build_name); at != std::string::npos; at = text.find(build_name, at + program.size())) {
+    text.replace(at, build_name.size(), program);
+  }
+  return text;
+}
+
 std::string VersionLine(std::string_view program) { return std::string(program) + " " + std::string(kVersion) + "\n"; }
 
 bool AnswerInfoOption(int argc, const char* const* argv, std::string_view program, std::string_view usage) {

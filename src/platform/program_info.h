@@ -14,6 +14,10 @@ inline constexpr std::string_view kVersion = "1.5";
 // `fallback` when there is none.
 std::string ProgramName(int argc, const char* const* argv, std::string_view fallback);
 
+// `usage`, written for the program's name in the build (`build_name`),
+// with that name replaced by `program` wherever it stands.
+std::string UsageNamed(std::string_view usage, std::string_view build_name, std::string_view program);
+
 // "NAME VERSION" and a line end.
 std::string VersionLine(std::string_view program);
 

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/fileio.h"
 #include "platform/dosnames.h"
+#include "platform/program_info.h"
 #include "tools/field_list.h"
 #include "tools/new_database.h"
 
@@ -306,15 +307,7 @@ bool ReadArguments(const std::vector<std::string>& args, CreateRequest& request,
   return true;
 }
 
-std::string UsageText(std::string_view program) {
-  // The text is written for the program's name in the build, create.
-  constexpr std::string_view kBuildName = "create";
-  std::string text = kUsage;
-  for (auto at = text.find(kBuildName); at != std::string::npos; at = text.find(kBuildName, at + program.size())) {
-    text.replace(at, kBuildName.size(), program);
-  }
-  return text;
-}
+std::string UsageText(std::string_view program) { return platform::UsageNamed(kUsage, "create", program); }
 
 int RunCreate(CreateRequest& request, std::istream& in, std::ostream& out) {
   if (!request.index_of.empty()) return RunCreateIndex(request, in, out);

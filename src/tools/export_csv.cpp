@@ -11,6 +11,7 @@
 #include "engine/fields.h"
 #include "engine/language_driver.h"
 #include "engine/record_run.h"
+#include "platform/program_info.h"
 #include "shell/text_page.h"
 #include "tools/export_values.h"
 #include "tools/new_database.h"
@@ -369,13 +370,8 @@ bool ReadExportArguments(const std::vector<std::string>& args, ExportRequest& re
 }
 
 std::string ExportUsageText(std::string_view program) {
-  // The text is written for the program's name in the build, export; the
-  // second line is indented to match.
-  constexpr std::string_view kBuildName = "export";
-  std::string text = kUsage;
-  for (auto at = text.find(kBuildName); at != std::string::npos; at = text.find(kBuildName, at + program.size())) {
-    text.replace(at, kBuildName.size(), program);
-  }
+  // The second line is indented to match the name.
+  std::string text = platform::UsageNamed(kUsage, "export", program);
   const std::size_t indent = text.find('\n') + 1;
   text.replace(indent, text.find_first_not_of(' ', indent) - indent, program.size() + 8, ' ');
   return text;
