@@ -855,10 +855,7 @@ std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension) {
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code != kOk) return code;
-  fields.clear();
-  for (const FieldDesc& field : FileOf(handle).fields) {
-    if (!field.binary) fields.push_back(field);
-  }
+  fields = FileOf(handle).fields;
   return kOk;
 }
 

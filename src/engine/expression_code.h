@@ -89,9 +89,15 @@ enum Op : std::uint8_t {
   kCall = 0x25,
   kIif = 0x26,
   kDate = 0x27,
+  // Fields of later tables stored in binary (see field_text.h): pushed as
+  // the number or the text they are shown as.
+  kFieldInteger = 0x28,   // 4-byte integer (I, and Visual FoxPro's memo pointers)
+  kFieldDouble = 0x29,    // 8-byte double (B)
+  kFieldCurrency = 0x2A,  // 8-byte ten-thousandths (Y)
+  kFieldDateTime = 0x2B,  // Julian day and milliseconds (T), as text
 };
 
-constexpr std::uint8_t kLastOp = kDate;
+constexpr std::uint8_t kLastOp = kFieldDateTime;
 
 // What follows an instruction byte.
 enum class Operands : std::uint8_t {
@@ -152,6 +158,10 @@ constexpr Instruction kInstructions[] = {
     {kCall, "CALL", Operands::kFunction},
     {kIif, "IIF", Operands::kAddress},
     {kDate, "DATE", Operands::kCount},
+    {kFieldInteger, "FIELD.I", Operands::kField},
+    {kFieldDouble, "FIELD.B", Operands::kField},
+    {kFieldCurrency, "FIELD.Y", Operands::kField},
+    {kFieldDateTime, "FIELD.T", Operands::kField},
 };
 static_assert(sizeof kInstructions / sizeof kInstructions[0] == kLastOp + 1);
 constexpr bool InstructionsInByteOrder() {

@@ -277,12 +277,29 @@ char Compiler::Name() {
   return Fail(kUnknownName);
 }
 
+// The instruction that pushes a binary field: its number, the text of a
+// date and time, or the bytes of a type without a reading of its own.
+std::uint8_t BinaryFieldOp(const FieldDesc& field) {
+  switch (field.width == 4 || field.width == 8 ? field.stored : '\0') {
+    case 'I': case 'M': case 'G': case 'P': return field.width == 4 ? kFieldInteger : kFieldText;
+    case 'B': return field.width == 8 ? kFieldDouble : kFieldText;
+    case 'Y': return field.width == 8 ? kFieldCurrency : kFieldText;
+    case 'T': return field.width == 8 ? kFieldDateTime : kFieldText;
+    default: return kFieldText;
+  }
+}
+
 // Character, date and logical fields push their bytes; numeric and memo
 // fields the number written in them.
 char Compiler::Field(const FieldDesc& field) {
   if (field.width > 0xFF) return Fail(kUnknownName);
   bool number = field.type == 'N' || field.type == 'M' || field.type == 'F';
-  Emit(number ? kFieldNumber : kFieldText);
+  std::uint8_t op = number ? kFieldNumber : kFieldText;
+  if (field.binary) {
+    op = BinaryFieldOp(field);
+    number = op != kFieldText && op != kFieldDateTime;
+  }
+  Emit(op);
   EmitWord(field.offset);
   Emit(static_cast<std::uint8_t>(field.width));
   Advance();

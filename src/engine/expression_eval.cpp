@@ -10,6 +10,7 @@
 #include "engine/expression.h"
 #include "engine/expression_code.h"
 #include "engine/expression_machine.h"
+#include "engine/field_text.h"
 #include "engine/number_text.h"
 
 namespace engine {
@@ -103,6 +104,7 @@ class Evaluation {
   std::size_t Jump(std::size_t pc, std::size_t target);
   std::size_t Corrupt();
   bool Field(std::string_view code, std::size_t pc, bool number);
+  bool BinaryField(std::string_view code, std::size_t pc, std::uint8_t op);
   bool Arithmetic(std::uint8_t op);
   bool Concatenate(bool move_blanks);
   bool Compare(std::uint8_t op);
@@ -154,6 +156,9 @@ std::int16_t Evaluation::Done(std::string& result) {
     case kPushNumber: done = machine_.Push(code.data() + pc + 1, sizeof(double)); break;
     case kFieldText: done = Field(code, pc, false); break;
     case kFieldNumber: done = Field(code, pc, true); break;
+    case kFieldInteger: case kFieldDouble: case kFieldCurrency: case kFieldDateTime:
+      done = BinaryField(code, pc, op);
+      break;
     case kMultiply: case kDivide: case kAdd: case kSubtract: done = Arithmetic(op); break;
     case kConcat: done = Concatenate(false); break;
     case kConcatBlanks: done = Concatenate(true); break;
@@ -208,6 +213,35 @@ std::size_t Evaluation::Jump(std::size_t pc, std::size_t target) {
   if (offset > record.size() || width > record.size() - offset) return machine_.Fail(kRecordTooShort);
   std::string_view bytes = record.substr(offset, width);
   return number ? machine_.PushNumber(TextToNumber(bytes)) : machine_.Push(bytes);
+}
+
+bool Evaluation::BinaryField(std::string_view code, std::size_t pc, std::uint8_t op) {
+  const std::size_t offset = ReadWord(code, pc + 1);
+  const std::size_t width = static_cast<std::uint8_t>(code[pc + 3]);
+  const std::string_view record = machine_.record();
+  const std::size_t needed = op == kFieldInteger ? 4 : 8;
+  if (width != needed) return machine_.Fail(kCorruptCode);
+  if (offset > record.size() || width > record.size() - offset) return machine_.Fail(kRecordTooShort);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data() + offset);
+  std::uint64_t bits = 0;
+  for (std::size_t i = width; i-- > 0;) bits = bits << 8 | bytes[i];
+  switch (op) {
+    case kFieldInteger: return machine_.PushNumber(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+    case kFieldDouble: {
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return machine_.PushNumber(value);
+    }
+    case kFieldCurrency: return machine_.PushNumber(static_cast<double>(static_cast<std::int64_t>(bits)) / 10000.0);
+    default: {
+      FieldDesc field;
+      field.stored = 'T';
+      field.width = 8;
+      std::string& text = machine_.Scratch();
+      text = BinaryFieldText(field, bytes, kDateTimeTextWidth);
+      return machine_.Push(text);
+    }
+  }
 }
 
 bool Evaluation::Arithmetic(std::uint8_t op) {

@@ -13,7 +13,7 @@ constexpr std::uint16_t kPointerText = 10;   // a memo pointer, as dBASE III wri
 constexpr std::uint16_t kIntegerText = 11;   // -2147483648
 constexpr std::uint16_t kDoubleText = 20;
 constexpr std::uint16_t kCurrencyText = 21;  // -922337203685477.5808
-constexpr std::uint16_t kDateTimeText = 19;  // MM/DD/YYYY HH:MM:SS
+constexpr std::uint16_t kDateTimeText = kDateTimeTextWidth;
 constexpr std::uint16_t kBinaryPointerWidth = 4;
 constexpr long kJulianOf1970 = 2440588;
 

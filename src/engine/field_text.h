@@ -13,6 +13,8 @@
 
 namespace engine {
 
+constexpr std::uint16_t kDateTimeTextWidth = 19;  // MM/DD/YYYY HH:MM:SS
+
 // Fills in the field's reading of the file's descriptor: the type the
 // callers see, whether it is binary, and the width of its text. `stored`
 // is the file's type letter (upper case), `width` its byte width. False

@@ -5,7 +5,7 @@
 # target itself by running this same file as a script.
 
 set(ravel_fuzz_units expression_fuzz.cpp expression_code.cpp expression_lexer.cpp expression_compile.cpp
-    expression_eval.cpp expression_functions.cpp expression_date.cpp number_text.cpp clock.cpp)
+    expression_eval.cpp expression_functions.cpp expression_date.cpp number_text.cpp clock.cpp field_text.cpp)
 set(ravel_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 
 if(CMAKE_SCRIPT_MODE_FILE)

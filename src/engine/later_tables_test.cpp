@@ -174,12 +174,23 @@ TEST_F(LaterTablesTest, VisualFoxProBinaryTypesReadAsTextAndTheFileStaysAsItWas)
   EXPECT_EQ(status_, kOk);
   PutField(handle_, status_, field, name, "         43", buffer);
   EXPECT_EQ(status_, kBadFieldLength);
-  // Binary fields are not compiled; the others are.
-  std::string code, result_type;
-  CompileExpression(handle_, status_, "NAME", code, result_type);
-  EXPECT_EQ(result_type, "C");
-  CompileExpression(handle_, status_, "CNT", code, result_type);
-  EXPECT_EQ(result_type, "E");
+  // Binary fields compile as the numbers or the text they are shown as.
+  struct Expression {
+    const char* source;
+    const char* type;
+    std::string result;
+  };
+  for (const Expression& e : {Expression{"CNT + 1", "N", " 43"}, Expression{"RATE * 2", "N", " 6.5"},
+                              Expression{"PRICE", "N", " 12345.6789"}, Expression{"NOTE", "N", " 7"},
+                              Expression{"WHEN", "C", "01/05/2024 10:30:05"},
+                              Expression{"CNT = 42 .AND. RATE > 3", "L", "T"}}) {
+    std::string code, result_type, result;
+    CompileExpression(handle_, status_, e.source, code, result_type);
+    ASSERT_EQ(result_type, e.type) << e.source;
+    EvaluateExpression(status_, code, 1, buffer, result);
+    EXPECT_EQ(status_, kOk) << e.source;
+    EXPECT_EQ(result, e.result) << e.source;
+  }
   CloseData(handle_, status_, 0);
   ASSERT_EQ(status_, kOk);
   EXPECT_EQ(files_.Get("FOX.DBF"), file);
