@@ -238,6 +238,26 @@ TEST_F(MemoEditTest, LaterMemoLayoutsAreReadOnly) {
   EXPECT_EQ(files.Get("TEST.DBT"), dbt);
 }
 
+// A dBASE IV table keeps its memos in a dBASE IV memo file: when that is
+// missing, the form refuses to write one of the dBASE III layout.
+TEST_F(MemoEditTest, ALaterTableWithoutItsMemoFileGetsNoneMade) {
+  Open(false);
+  engine::CloseData(shell::state.data_handle, shell::state.status, 0);
+  MemoryFiles::Bytes dbf = files.Get("TEST.DBF");
+  dbf[0] = 0x8B;
+  files.Put("TEST.DBF", dbf);
+  std::int16_t type = 0;
+  engine::OpenData(shell::state.data_handle, shell::state.status, "TEST", type, 0);
+  ASSERT_EQ(shell::state.status, 0);
+  platform::SetBackend(&probe);
+  Keys(K(keys::kDown) + K(keys::kF5) + K(keys::kEsc));
+  ModifyRecord();
+  ASSERT_GE(probe.seen.size(), 3u);
+  EXPECT_EQ(selection::testing::TextOf(probe.seen[2], 25, 1, 63),
+            "ERROR: TEST.DBT is a later memo layout: its memos are read-only");
+  EXPECT_FALSE(files.Has("TEST.DBT"));
+}
+
 // Every write and sync of the save failing in turn: the error shows, the
 // form stays open, and F1 once more saves the memo once.
 TEST_F(MemoEditTest, AFailedWriteOrSyncIsShownAndTheNextSaveWritesTheMemo) {

@@ -852,6 +852,12 @@ std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension) {
   return code;
 }
 
+std::int16_t DataMemosAreDbaseThree(std::int16_t handle, bool& dbase3) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code == kOk) dbase3 = FileOf(handle).family == dbf::Family::kDbase3 || FileOf(handle).family == dbf::Family::kDbase2;
+  return code;
+}
+
 std::int16_t DataFields(std::int16_t handle, std::vector<FieldDesc>& fields) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code != kOk) return code;

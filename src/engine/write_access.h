@@ -20,6 +20,11 @@ std::int16_t DataReadOnly(std::int16_t handle, std::string& why);
 // for FoxPro tables, ".DBT" for the others. 0 or 104.
 std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension);
 
+// Whether the memos of the open data file `handle` are kept in a dBASE III
+// memo file (dBASE II and III tables), the only layout whose memos are
+// written. 0 or 104.
+std::int16_t DataMemosAreDbaseThree(std::int16_t handle, bool& dbase3);
+
 // Whether the open index `index` was opened for writing. 0 or 104.
 std::int16_t IndexWritable(std::int16_t index, bool& writable);
 

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/memo_write.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
 #include "platform/keys.h"
 #include "shell/changes.h"
 #include "shell/database.h"
@@ -39,7 +40,26 @@ std::string TrimmedName(int field) {
 }
 
 // The memo file's name as the program opens it.
-std::string MemoFileName() { return shell::DataFileCompanion(".DBT"); }
+std::string MemoFileName() {
+  std::string extension = ".DBT";
+  engine::MemoExtensionOf(shell::state.data_handle, extension);
+  return shell::DataFileCompanion(extension);
+}
+
+// Why memos cannot be written for this data file, in words for the user;
+// empty when they can: the memo layout of later tables, and a memo file
+// the user cannot write.
+std::string MemoRefusal() {
+  bool dbase3 = true;
+  engine::DataMemosAreDbaseThree(shell::state.data_handle, dbase3);
+  if (!dbase3) return MemoFileName() + " is a later memo layout: its memos are read-only here";
+  bool file = true;
+  bool folder = true;
+  if (engine::FileWriteAccess(MemoFileName(), ".DBT", file, folder) == 0 && !file) {
+    return MemoFileName() + " cannot be written: its memos are read-only here";
+  }
+  return {};
+}
 
 // The memo text the field holds now: the kept one, or the memo file's. A
 // failure to read it is shown on the error line (false).
@@ -128,6 +148,11 @@ bool RunEditor(editor::TextBuffer& lines, const std::string& field_name, const s
 // does not exist yet is created at the save, one that exists but cannot be
 // opened is not written over.
 bool MemoFileWritable() {
+  const std::string refusal = MemoRefusal();
+  if (!refusal.empty()) {
+    shell::ShowErrorNotice(refusal);
+    return false;
+  }
   if (shell::state.memo_handle == 0) {
     engine::OpenMemo(shell::state.memo_handle, shell::state.status, MemoFileName(), kOpenExisting);
     if (shell::state.status == engine::kFileNotFound) return true;
