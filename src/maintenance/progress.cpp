@@ -1,7 +1,9 @@
 // The progress screen shared by Re-Index and Purge.
 #include "maintenance/progress.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.h"
 #include "platform/backend.h"
@@ -16,7 +18,6 @@ constexpr int kLine = 0x17;    // light grey on blue
 constexpr int kFirstLineRow = 5;
 constexpr int kLastLineRow = 23;
 static_assert(kLastLineRow - kFirstLineRow + 1 == kLineRows);
-constexpr int kLineWidth = 80;
 constexpr double kUpdatesPerJob = 80;
 constexpr char kBarCell = static_cast<char>(220);  // lower half block
 // A job that only writes (Purge) never polls the keyboard, so it shows
@@ -77,8 +78,11 @@ void UpdateProgress(Progress& progress, double recno) {
 }
 
 void ShowRecordLine(Progress& progress, const std::string& record) {
-  progress.newest = (progress.newest + 1) % kLineRows;
-  progress.ring[static_cast<std::size_t>(progress.newest)].assign(record, 0, kLineWidth);
+  progress.newest = progress.newest + 1 == kLineRows ? 0 : progress.newest + 1;
+  const auto newest = static_cast<std::size_t>(progress.newest);
+  const std::size_t length = std::min(record.size(), kLineWidth);
+  std::memcpy(progress.ring[newest].data(), record.data(), length);
+  progress.lengths[newest] = length;
   if (progress.lines < kLineRows) ++progress.lines;
   progress.pending = true;
 }
@@ -90,8 +94,9 @@ void DrawRecordLines(Progress& progress) {
   const int oldest = progress.lines < kLineRows ? 0 : (progress.newest + 1) % kLineRows;
   for (int k = 0; k < progress.lines; ++k) {
     const int row = kFirstLineRow + k;
-    console::ClearWindow(row, 1, row, kLineWidth);
-    console::PutTextAttr(progress.ring[static_cast<std::size_t>((oldest + k) % kLineRows)], 0, row, 1, kLine);
+    const auto line = static_cast<std::size_t>((oldest + k) % kLineRows);
+    console::ClearWindow(row, 1, row, static_cast<int>(kLineWidth));
+    console::PutTextAttr(std::string(progress.ring[line].data(), progress.lengths[line]), 0, row, 1, kLine);
   }
 }
 

@@ -12,6 +12,7 @@ namespace maintenance {
 constexpr int kBarCells = 21;
 
 constexpr int kLineRows = 19;  // rows 5 to 23
+constexpr std::size_t kLineWidth = 80;
 
 // One job's counters: the record count it runs over, how many records make
 // one bar update, the records read since the last update, the record lines
@@ -26,7 +27,11 @@ struct Progress {
   double since_update = 0;
   int lines = 0;
   std::int64_t shown_at = 0;
-  std::array<std::string, kLineRows> ring;  // the line for row 5 + k at ring[(newest + 1 + k) % 19] once full
+  // The line for row 5 + k at ring[(newest + 1 + k) % 19] once full: a
+  // record's first bytes, as many as `lengths` says (a copy this cheap is
+  // made for every record).
+  std::array<std::array<char, kLineWidth>, kLineRows> ring{};
+  std::array<std::size_t, kLineRows> lengths{};
   int newest = kLineRows - 1;
   bool pending = false;  // lines came since the rows were drawn
 };
