@@ -272,6 +272,7 @@ TEST_F(CommitTest, RecordsPastTheCountAreNeverChanged) {
   const Case cases[] = {
       {three + "\x1a", 3},
       {three.substr(0, 25), 2},                   // the last one partly there
+      {"*CLARK     DAVIS    ", 2},                // the first one deleted
       {"\x1a" + std::string(40, '\0'), 0},        // an end byte and a padded block
       {std::string(30, '\0'), 0},
   };

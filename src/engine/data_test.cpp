@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/commit.h"
 #include "engine/create.h"
 #include "engine/data.h"
 #include "engine/data_refusal.h"
@@ -911,6 +912,31 @@ TEST_F(DataTest, DbaseTwoFilesOpenReadAndAppend) {
   EXPECT_EQ(file[5], 126);
   ASSERT_EQ(file.size(), dbf::kHeader2Size + 3 * 13 + 1);
   EXPECT_EQ(std::string(file.end() - 14, file.end() - 1), " plums    7.0");
+}
+
+// Byte 14 of a dBASE II header lies in the first field's name: it is never
+// the change mark, neither read at open nor written by a commit.
+TEST_F(DataTest, DbaseTwoFilesHaveNoChangeMark) {
+  Bytes bytes = OldFile({" apples  12.5"});
+  std::memcpy(bytes.data() + 8, "QUANTITY", 8);
+  ASSERT_NE(bytes[dbf::kChangeMark], 0);
+  files_.Put("OLD.DBF", bytes);
+  ASSERT_EQ(Open("OLD", 4), kOk);
+  bool interrupted = true;
+  ChangeWasInterrupted(handle_, status_, interrupted);
+  EXPECT_EQ(status_, kOk);
+  EXPECT_FALSE(interrupted);
+  BeginChange(handle_, status_);
+  ASSERT_EQ(status_, kOk);
+  ASSERT_EQ(Write(2, " plums    7.0"), kOk);
+  std::int16_t no_index = 0;
+  CommitChange(handle_, no_index, status_);
+  EXPECT_EQ(status_, kOk);
+  EXPECT_EQ(files_.Get("OLD.DBF")[dbf::kChangeMark], 'T');
+  ClearInterruptedChange(handle_, status_);
+  EXPECT_EQ(status_, kOk);
+  ASSERT_EQ(Close(), kOk);
+  EXPECT_EQ(std::string(files_.Get("OLD.DBF").begin() + 8, files_.Get("OLD.DBF").begin() + 16), "QUANTITY");
 }
 
 TEST_F(DataTest, DbaseTwoCountsStopAt65535) {

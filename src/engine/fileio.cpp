@@ -208,7 +208,10 @@ class PosixFileSystem final : public FileSystem {
       got = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (got != 0 && errno == EINTR);
     if (got == 0) return kOk;
-    return errno == EWOULDBLOCK ? kSharingViolation : kOk;
+    if (errno == EWOULDBLOCK) return kSharingViolation;
+    // A file system that has no locks at all keeps nobody off.
+    if (errno == EOPNOTSUPP) return kOk;
+    return DosError(errno, false, {});
   }
 
   std::int16_t Remove(const std::string& name) override {

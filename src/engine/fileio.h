@@ -44,8 +44,9 @@ class FileSystem {
   virtual std::int16_t Close(int fd) = 0;
   // Takes the advisory lock that keeps every other program (and every other
   // open of the file) off it until `fd` is closed; ids are not passed on to
-  // programs started later. 0, or 32 when someone else holds the lock. A
-  // file system that cannot lock at all gives 0.
+  // programs started later. 0, or 32 when someone else holds the lock, or
+  // the error that kept the lock from being taken (31 when the system has
+  // no room for another lock). A file system that cannot lock at all gives 0.
   virtual std::int16_t Lock(int fd) = 0;
   virtual std::int16_t Remove(const std::string& name) = 0;
   // Whether a file of that name exists (DOS "find first").

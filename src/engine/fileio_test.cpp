@@ -32,6 +32,7 @@ TEST(DosErrorTest, EachErrnoMapsToItsDosNumber) {
                         Case{EROFS, true, kAccessDenied}, Case{EISDIR, false, kAccessDenied},
                         Case{EEXIST, true, kFileExists}, Case{EIO, false, kReadFault}, Case{EIO, true, kWriteFault},
                         Case{ENOSPC, true, kWriteFault}, Case{EFBIG, true, kWriteFault},
+                        Case{ENOLCK, false, kGeneralFailure},
                         Case{EINVAL, false, kGeneralFailure}, Case{EBADF, true, kGeneralFailure}}) {
     EXPECT_EQ(DosError(c.err, c.writing, ""), c.code) << c.err;
   }
@@ -136,6 +137,14 @@ TEST_F(PosixFilesTest, ALockKeepsOtherProgramsAndOpensOffUntilItsClose) {
   EXPECT_TRUE(OtherProcessCanLock(Path("LOCK.DBF")));
   ::kill(shell, SIGKILL);
   ::waitpid(shell, nullptr, 0);
+}
+
+// flock failing for a reason other than another holder is that reason.
+TEST_F(PosixFilesTest, ALockThatCannotBeTakenGivesItsCause) {
+  int fd = -1;
+  ASSERT_EQ(PosixFiles().Create(Path("LOCK.DBF"), true, fd), kOk);
+  ASSERT_EQ(PosixFiles().Close(fd), kOk);
+  EXPECT_EQ(PosixFiles().Lock(fd), kGeneralFailure);  // EBADF: the file is closed
 }
 
 TEST(MemoryFilesTest, ALockKeepsOtherOpensOffUntilItsClose) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/index_build.h"
 #include "maintenance/test_support.h"
@@ -228,6 +229,43 @@ TEST_F(ReIndexTest, TheMarkOfAnInterruptedChangeComesOffWithAWholeIndexOnly) {
       EXPECT_EQ(Check().problem, "");
     }
   }
+}
+
+// An append interrupted before its commit leaves whole records past the
+// count: Re-Index ends the file before them and takes the mark off, and the
+// database takes changes again.
+TEST_F(ReIndexTest, AfterAnInterruptedAppendTheLeftoverRecordsGoAndAddsAreAccepted) {
+  const std::vector<std::string> rows = Customers(12);
+  MakeDatabase(kFields, rows, "NAME");
+  const std::size_t counted = FileBytes("CUST.DBF").size() - 1;  // without the end byte
+  {
+    std::fstream out(folder + "/CUST.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(counted));
+    out << Customer(13) << Customer(14);
+  }
+  MarkInterrupted();
+  ReIndex();
+  EXPECT_FALSE(Marked());
+  EXPECT_EQ(FileBytes("CUST.DBF").size(), counted + 1);
+  EXPECT_EQ(FileBytes("CUST.DBF").back(), '\x1a');
+  EXPECT_EQ(Records(), rows);
+  EXPECT_EQ(Check().problem, "");
+  std::int16_t data = 0, status = 0, type = 0;
+  engine::OpenData(data, status, "CUST", type, 4);
+  ASSERT_EQ(status, 0);
+  engine::BeginChange(data, status);
+  EXPECT_EQ(status, 0);
+  double recno = 0;
+  engine::WriteRecord(data, status, recno, Customer(15));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(recno, 13);
+  std::int16_t no_index = 0;
+  engine::CommitChange(data, no_index, status);
+  EXPECT_EQ(status, 0);
+  engine::CloseData(data, status, 0);
+  std::vector<std::string> added = rows;
+  added.push_back(Customer(15));
+  EXPECT_EQ(Records(), added);
 }
 
 TEST_F(ReIndexTest, ActiveSelectionLimitsTheRecordsIndexed) {

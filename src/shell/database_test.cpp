@@ -137,6 +137,16 @@ TEST_F(DatabaseTest, DataFileInUseEndsAtOnceAndChangesNothing) {
   EXPECT_EQ(shell::RunProgram(""), 0);
 }
 
+// A lock the system cannot take is not another program's: the line names
+// what failed.
+TEST_F(DatabaseTest, ALockThatFailsOtherwiseIsNotCalledInUse) {
+  MakeDatabase("CUSTOMER", {"ADAMS"}, "NAME");
+  files.FailNth(1, 31, engine::MemoryFiles::Call::kLock);
+  EXPECT_EQ(shell::RunProgram(""), 1);
+  EXPECT_EQ(shell::state.fatal_message, "ERROR: CUSTOMER.DBF: 31 General failure");
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
 TEST_F(DatabaseTest, MissingIndexEndsWithItsName) {
   MakeDatabase("CUSTOMER", {"ADAMS"}, "");
   MakeDatabase("PARTS", {"BOLT"}, "NAME");
