@@ -128,15 +128,26 @@ class SyncHelper {
   std::int16_t result_ = kOk;
 };
 
+// Opens the existing file `name` with `flags` (O_RDWR or O_RDONLY). Only a
+// regular file holds a database: a pipe or a device would never answer a
+// read, or answer it differently each time (5); the open itself does not
+// wait for one.
+std::int16_t OpenRegularFile(const std::string& name, int flags, int& fd) {
+  if (!UsableName(name)) return kFileNotFound;
+  const int got = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (got < 0) return DosError(errno, false, name);
+  struct stat st {};
+  if (::fstat(got, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(got);
+    return kAccessDenied;
+  }
+  fd = got;
+  return kOk;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
-  std::int16_t Open(const std::string& name, int& fd) override {
-    if (!UsableName(name)) return kFileNotFound;
-    const int got = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-    if (got < 0) return DosError(errno, false, name);
-    fd = got;
-    return kOk;
-  }
+  std::int16_t Open(const std::string& name, int& fd) override { return OpenRegularFile(name, O_RDWR, fd); }
 
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
     if (!UsableName(name)) return kPathNotFound;
@@ -251,11 +262,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::int16_t OpenForReading(const std::string& name, int& fd) override {
-    if (!UsableName(name)) return kFileNotFound;
-    const int got = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (got < 0) return DosError(errno, false, name);
-    fd = got;
-    return kOk;
+    return OpenRegularFile(name, O_RDONLY, fd);
   }
 
   std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
@@ -265,11 +272,42 @@ class PosixFileSystem final : public FileSystem {
     return kOk;
   }
 
+  // The owner first: a change of owner takes the set-id bits off, which
+  // the mode then puts back. A user who may not give the file away keeps
+  // it, with the old group when a member of it.
   std::int16_t CopyPermissions(const std::string& name, int fd) override {
     struct stat st {};
     if (!UsableName(name) || ::stat(name.c_str(), &st) != 0) return DosError(errno, false, name);
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     if (::fchmod(fd, st.st_mode & 07777) != 0) return DosError(errno, true, name);
     return kOk;
+  }
+
+  std::int16_t Inspect(const std::string& name, FileFacts& facts) override {
+    facts = FileFacts{};
+    facts.target = name;
+    if (!UsableName(name)) return kFileNotFound;
+    constexpr int kMostLinks = 40;  // as the system follows them
+    for (int links = 0; links <= kMostLinks; ++links) {
+      struct stat st {};
+      if (::lstat(facts.target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return DosError(errno, false, facts.target);
+        facts.kind = links == 0 ? FileFacts::Kind::kNone : FileFacts::Kind::kOther;
+        return kOk;
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        facts.kind = S_ISREG(st.st_mode) ? FileFacts::Kind::kRegular : FileFacts::Kind::kOther;
+        facts.writable = ::faccessat(AT_FDCWD, facts.target.c_str(), W_OK, AT_EACCESS) == 0;
+        return kOk;
+      }
+      std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t got = ::readlink(facts.target.c_str(), text.data(), text.size());
+      if (got < 0) return DosError(errno, false, facts.target);
+      text.resize(static_cast<std::size_t>(got));
+      const auto slash = facts.target.rfind('/');
+      facts.target = text.front() == '/' || slash == std::string::npos ? text : facts.target.substr(0, slash + 1) + text;
+    }
+    return kPathNotFound;  // links that lead round in a circle
   }
 };
 

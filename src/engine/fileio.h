@@ -14,10 +14,24 @@
 
 namespace engine {
 
+// What a name stands for, found before a file is replaced.
+struct FileFacts {
+  enum class Kind { kNone, kRegular, kOther };
+  // kNone: nothing has the name; kRegular: a file; kOther: a folder, a
+  // device, a pipe, or a symbolic link that leads nowhere.
+  Kind kind = Kind::kNone;
+  bool writable = false;  // this user may write it
+  // Where a chain of symbolic links named by `name` ends (`name` itself
+  // when it is no link): the file that a new one is to replace, in the same
+  // file system's terms.
+  std::string target;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file for reading and writing; `fd` receives its id.
+  // Anything but a regular file (a pipe, a device) is refused with 5.
   virtual std::int16_t Open(const std::string& name, int& fd) = 0;
   // Creates a file for reading and writing (emptying one that exists unless
   // `exclusive`, which fails with 80 instead).
@@ -57,10 +71,11 @@ class FileSystem {
   // Waits until the folder holding file `name` has its entries (a file
   // created or renamed there) on the disk.
   virtual std::int16_t SyncFolder(const std::string& name) = 0;
-  // Gives the open file `fd` the permissions of the file `name`.
+  // Gives the open file `fd` the permissions of the file `name` and, where
+  // the system lets this user, its owner and group.
   virtual std::int16_t CopyPermissions(const std::string& name, int fd) = 0;
-  // Opens an existing file for reading only. A file system without
-  // permissions opens it as Open does.
+  // Opens an existing file for reading only (a regular file, as Open). A
+  // file system without permissions opens it as Open does.
   virtual std::int16_t OpenForReading(const std::string& name, int& fd) { return Open(name, fd); }
   // Whether this program may write the existing file `name` and create
   // files in its folder. A file system without permissions says yes.
@@ -68,6 +83,17 @@ class FileSystem {
     (void)name;
     file = folder = true;
     return 0;
+  }
+  // What `name` is, symbolic links followed (see FileFacts). A file system
+  // without links or permissions has regular files anyone may write.
+  virtual std::int16_t Inspect(const std::string& name, FileFacts& facts) {
+    facts = FileFacts{};
+    facts.target = name;
+    bool exists = false;
+    const std::int16_t code = Exists(name, exists);
+    if (exists) facts.kind = FileFacts::Kind::kRegular;
+    facts.writable = true;
+    return code;
   }
 };
 

@@ -152,8 +152,16 @@ class FolderFiles final : public FileSystem {
   std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
     return PosixFiles().MayWrite(Path(name), file, folder);
   }
+  // The target is named inside the folder when it lies there.
+  std::int16_t Inspect(const std::string& name, FileFacts& facts) override {
+    const std::int16_t code = PosixFiles().Inspect(Path(name), facts);
+    const std::string inside = folder_ + "/";
+    if (facts.target.compare(0, inside.size(), inside) == 0) facts.target.erase(0, inside.size());
+    return code;
+  }
 
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  // A name that begins with "/" is outside the folder.
+  std::string Path(const std::string& name) const { return !name.empty() && name[0] == '/' ? name : folder_ + "/" + name; }
 
  private:
   std::string folder_;

@@ -9,14 +9,27 @@ namespace engine {
 
 std::string TemporaryName(const std::string& path, char mark) { return path + mark; }
 
+std::int16_t ReplacementTarget(const std::string& path, std::string& target) {
+  FileFacts facts;
+  const std::int16_t code = Files().Inspect(path, facts);
+  target = facts.target;
+  if (code != kOk) return code;
+  if (facts.kind == FileFacts::Kind::kOther) return kBadFileType;
+  if (facts.kind == FileFacts::Kind::kRegular && !facts.writable) return kAccessDenied;
+  return kOk;
+}
+
 std::int16_t CreateReplacement(const std::string& path, ReplacementFile& file) {
   file = ReplacementFile{};
-  file.path = path;
-  file.temp = TemporaryName(path);
-  const std::int16_t code = Files().Create(file.temp, false, file.fd);
+  std::string target;
+  std::int16_t code = ReplacementTarget(path, target);
+  if (code != kOk) return code;
+  file.path = target;
+  file.temp = TemporaryName(target);
+  code = Files().Create(file.temp, false, file.fd);
   // Whoever could use the old file can use the new one (a new file keeps
   // the permissions it was created with).
-  if (code == kOk) Files().CopyPermissions(path, file.fd);
+  if (code == kOk) Files().CopyPermissions(target, file.fd);
   return code;
 }
 

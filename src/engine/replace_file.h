@@ -3,6 +3,11 @@
 // renamed over it in one step. A crash at any moment leaves either the old
 // file or the new one under the real name; what it leaves under the
 // temporary name is emptied by the next replacement of the same file.
+//
+// A name that is a symbolic link stays one: the file replaced is the one
+// the link leads to, and the new file is written beside that one. Only a
+// regular file this user may write is replaced; the new file keeps its
+// mode and, where the system allows, its owner and group.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +16,7 @@
 namespace engine {
 
 struct ReplacementFile {
-  std::string path;  // the file replaced
+  std::string path;  // the file replaced (where the links of the name lead)
   std::string temp;  // where the new file is written until it is complete
   int fd = -1;       // the new file, open for writing; -1 when none
 };
@@ -21,8 +26,15 @@ struct ReplacementFile {
 // file list shows.
 std::string TemporaryName(const std::string& path, char mark = '$');
 
-// Creates (or empties) the temporary file for a new `path`, with the
-// permissions of the old file when there is one.
+// The file a new `path` replaces (`path`, or where its links lead) in
+// `target`: 0 when nothing has that name yet or it is a regular file this
+// user may write; 103 when it is something else (a folder, a device, a
+// pipe, a link that leads nowhere); 5 when the user may not write it.
+std::int16_t ReplacementTarget(const std::string& path, std::string& target);
+
+// Creates (or empties) the temporary file for a new `path` beside the file
+// it replaces, with that file's permissions when there is one. Fails as
+// ReplacementTarget does, or with the status of the creation.
 std::int16_t CreateReplacement(const std::string& path, ReplacementFile& file);
 
 // Puts the complete new file, its bytes already on the disk (Sync), in

@@ -30,6 +30,9 @@ bool OpenIndexForRebuilding(RebuildKey& key) {
   engine::StartIndexBuild(s.status, s.index_name, index_type, unique, expression, key.length, key.type,
                           kBuildAgain);
   if (s.status != 0) {
+    // Why, before the prompt: the error line stays until a key.
+    shell::ShowError(s.status);
+    shell::GetKey();
     shell::ShowPrompt(shell::kPromptContinue);
     shell::GetKey();
     return false;

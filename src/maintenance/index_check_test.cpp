@@ -127,9 +127,17 @@ TEST_F(IndexCheckTest, IndexThatCannotBeOpenedAsksForAKeyAndChangesNothing) {
   MakeDatabase(kFields, kRows, "");
   OpenData();
   platform::ScriptKey(platform::keys::kEsc);
+  platform::ScriptKey(platform::keys::kEsc);
+  shell::testing::RecordingBackend backend;
+  platform::SetBackend(&backend);
   RebuildKey key;
   EXPECT_FALSE(OpenIndexForRebuilding(key));
+  platform::SetBackend(nullptr);
   EXPECT_EQ(shell::state.index_handle, 0);
+  // The cause first, then the prompt, each until a key.
+  ASSERT_EQ(backend.at_key.size(), 2u);
+  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 24), "ERROR:  2 File not found");
+  EXPECT_EQ(shell::testing::Text(backend.at_key[1], 25, 1, 25), "Press ESCAPE to Continue.");
   EXPECT_EQ(Row25(), "Press ESCAPE to Continue.");
   EXPECT_EQ(platform::AttrAt(25, 7), 0x1F);  // "ESCAPE " stands out
   EXPECT_TRUE(platform::headless.keys.empty());

@@ -228,8 +228,16 @@ TEST_F(PurgeTest, APurgeRebuildsTheIndexAndTakesTheMarkOfAnInterruptedChangeOff)
 TEST_F(PurgeTest, IndexThatCannotBeOpenedChangesNothing) {
   MakeDatabase(kFields, Rows(5, {1, 3}), "");
   const std::string before = FileBytes("CUST.DBF");
-  const platform::Screen at_key = RunPurge();
-  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 25), "Press ESCAPE to Continue.");
+  shell::testing::RecordingBackend backend;
+  platform::SetBackend(&backend);
+  platform::ScriptKey("x");
+  platform::ScriptKey("x");
+  Purge();
+  platform::SetBackend(nullptr);
+  // The cause, then the prompt: each until a key.
+  ASSERT_EQ(backend.at_key.size(), 2u);
+  EXPECT_EQ(shell::testing::Text(backend.at_key[0], 25, 1, 24), "ERROR:  2 File not found");
+  EXPECT_EQ(shell::testing::Text(backend.at_key[1], 25, 1, 25), "Press ESCAPE to Continue.");
   EXPECT_TRUE(platform::headless.keys.empty());
   EXPECT_EQ(FileBytes("CUST.DBF"), before);
 }
@@ -284,16 +292,24 @@ TEST_F(PurgeTest, AFaultOrACrashAtAnyCallLosesNoRecordAndDoublesNone) {
   engine::SetFiles(&counting);
   RunPurge();
   engine::SetFiles(files.get());
-  const std::vector<std::pair<Plan, int>> plans = {
-      {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
+  // Each kind of call fails in turn at each of its calls: a write fault, a
+  // full disk at any changing call, permission refused on an open, a
+  // create or a rename; then a crash at each call.
+  struct Fault {
+    Plan plan;
+    std::int16_t code;
+  };
+  const Fault faults[] = {{Plan::kFailWrite, 29}, {Plan::kFailSync, 29}, {Plan::kFailChange, 29},
+                          {Plan::kFailOpen, 5},   {Plan::kFailCreate, 5}, {Plan::kFailRename, 5},
+                          {Plan::kCrash, 29}};
   ASSERT_GE(counting.syncs, 4);
-  for (const auto& [plan, count] : plans) {
-    for (int nth = 1; nth <= count; ++nth) {
+  for (const auto& [plan, code] : faults) {
+    for (int nth = 1; nth <= counting.Count(plan); ++nth) {
       SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
       MakeDatabase(kFields, rows, "NAME");
       const std::string old_index = FileBytes("CUST.NDX");
       testing::FaultyFiles faulty(*files);
-      faulty.Arm(plan, nth);
+      faulty.Arm(plan, nth, code);
       engine::SetFiles(&faulty);
       const platform::Screen at_key = RunPurge();
       engine::SetFiles(files.get());
@@ -308,7 +324,8 @@ TEST_F(PurgeTest, AFaultOrACrashAtAnyCallLosesNoRecordAndDoublesNone) {
         EXPECT_EQ(ReadIndex().entries, IndexOf(now, 1, 10));
       }
       if (plan == Plan::kCrash) continue;
-      EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 11), "ERROR:  29 ");
+      const std::string cause = "ERROR:  " + std::to_string(code) + " ";
+      EXPECT_EQ(shell::testing::Text(at_key, 25, 1, static_cast<int>(cause.size())), cause);
       std::vector<std::string> names;
       for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
       std::sort(names.begin(), names.end());

@@ -74,7 +74,10 @@ bool ReadOldIndex(std::int16_t& unique) {
   if (s.status != 0) {
     shell::ShowError(s.status);
     unique = 0;
-    return s.status != kFileNotFound;
+    if (s.status != kFileNotFound) return true;
+    // The error line stays until a key: "Missing index expression." follows.
+    shell::GetKey();
+    return false;
   }
   engine::CloseIndex(s.index_handle, s.status);
   if (s.status != 0) shell::ShowError(s.status);
@@ -246,7 +249,9 @@ void RunReIndex() {
   shell::ProgramState& s = shell::state;
   Build build;
   build.expression = NewKeyExpression();
-  OpenJobData();  // a failure shows; the key then does not compile
+  // A data file that cannot be opened is the cause to show: nothing can be
+  // built from it.
+  if (!OpenJobData()) return;
   const bool have_key = ReadOldIndex(build.unique);
   s.index_handle = 0;
   s.status = 0;

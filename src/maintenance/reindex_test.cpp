@@ -327,10 +327,13 @@ TEST_F(ReIndexTest, KeyTooLongForAnIndexLeavesTheOldOne) {
 TEST_F(ReIndexTest, MissingOldIndexBuildsNothing) {
   MakeDatabase(kFields, Customers(5), "");
   selection::state.reindex_key = " NAME       ";
+  platform::ScriptKey("x");
   const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
-  ASSERT_EQ(screens.size(), 1u);
-  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 32), "ERROR: Missing index expression.");
-  EXPECT_EQ(shell::testing::Text(screens[0], 3, 10, 13), "INDEXING FILE");
+  // Why there is no key, then the notice: each until a key.
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 24), "ERROR:  2 File not found");
+  EXPECT_EQ(shell::testing::Text(screens[1], 25, 1, 32), "ERROR: Missing index expression.");
+  EXPECT_EQ(shell::testing::Text(screens[1], 3, 10, 13), "INDEXING FILE");
   EXPECT_FALSE(FileExists("CUST.NDX"));
 }
 
@@ -358,7 +361,7 @@ TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
   selection::state.reindex_key = " CITY       ";
   const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
   ASSERT_EQ(screens.size(), 1u);
-  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 7), "ERROR: ");
+  EXPECT_EQ(shell::testing::Text(screens[0], 25, 1, 24), "ERROR:  2 File not found");  // the cause itself
   EXPECT_EQ(FileBytes("CUST.NDX"), before);
 }
 
@@ -387,14 +390,22 @@ TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
     engine::SetFiles(files.get());
     const std::string new_index = FileBytes("CUST.NDX");
     ASSERT_EQ(ReadIndex().entries, ExpectedOrder(rows, 11, 12));
-    const std::vector<std::pair<Plan, int>> plans = {
-        {Plan::kFailWrite, counting.writes}, {Plan::kFailSync, counting.syncs}, {Plan::kCrash, counting.calls}};
-    for (const auto& [plan, count] : plans) {
-      for (int nth = 1; nth <= count; ++nth) {
+    // Each kind of call fails in turn at each of its calls: a write fault,
+    // a full disk at any changing call, permission refused on an open, a
+    // create or a rename; then a crash at each call.
+    struct Fault {
+      Plan plan;
+      std::int16_t code;
+    };
+    const Fault faults[] = {{Plan::kFailWrite, 29}, {Plan::kFailSync, 29}, {Plan::kFailChange, 29},
+                            {Plan::kFailOpen, 5},   {Plan::kFailCreate, 5}, {Plan::kFailRename, 5},
+                            {Plan::kCrash, 29}};
+    for (const auto& [plan, code] : faults) {
+      for (int nth = 1; nth <= counting.Count(plan); ++nth) {
         SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " at " + std::to_string(nth));
         std::ofstream(folder + "/CUST.NDX", std::ios::binary) << old_index;
         testing::FaultyFiles faulty(*files);
-        faulty.Arm(plan, nth);
+        faulty.Arm(plan, nth, code);
         engine::SetFiles(&faulty);
         const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
         engine::SetFiles(files.get());
@@ -405,7 +416,8 @@ TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
         if (plan == Plan::kCrash) continue;
         ASSERT_FALSE(screens.empty());
         // The key waiting was taken by the build's look for Esc; the last key read is the error's.
-        EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, 11), "ERROR:  29 ");
+        const std::string cause = "ERROR:  " + std::to_string(code) + " ";
+        EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, static_cast<int>(cause.size())), cause);
         std::vector<std::string> names;
         for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
         std::sort(names.begin(), names.end());

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -210,24 +212,30 @@ class MaintenanceTest : public ::testing::Test {
   }
 };
 
-// The files of another file system with one planned fault: the nth write
-// or the nth sync fails with a write fault (29), or from the nth call of
-// any kind on every call fails and changes nothing, as if the program had
-// been killed there. Counts the calls of each kind. Files named in
-// `denied` cannot be opened for writing, and with `folder_denied` nothing
-// can be created or renamed in the folder (5, as the system refuses a user
+// The files of another file system with one planned fault: the nth call of
+// one kind fails with a chosen status (a write fault, 29, as a full disk
+// gives, unless told otherwise): a write, a sync, an open (5: permission
+// refused), a create, a rename, or any call that changes a file (write,
+// sync, truncate, create, rename); or from the nth call of any kind on
+// every call fails and changes nothing, as if the program had been killed
+// there. Counts the calls of each kind. Files named in `denied` cannot be
+// opened for writing (nor replaced), and with `folder_denied` nothing can
+// be created or renamed in the folder (5, as the system refuses a user
 // without the right).
 class FaultyFiles final : public engine::FileSystem {
  public:
-  enum class Plan { kNone, kFailWrite, kFailSync, kCrash };
+  enum class Plan { kNone, kFailWrite, kFailSync, kFailOpen, kFailCreate, kFailRename, kFailChange, kCrash };
 
   explicit FaultyFiles(engine::FileSystem& inner) : inner_(inner) {}
 
-  void Arm(Plan plan, int nth) {
+  void Arm(Plan plan, int nth, std::int16_t code = kWriteFault) {
     plan_ = plan;
     left_ = nth;
+    code_ = code;
     crashed_ = false;
   }
+  // The calls of the kind `plan` counts made so far.
+  int Count(Plan plan) const { return counts_[static_cast<int>(plan)]; }
   int writes = 0;
   int syncs = 0;
   int calls = 0;
@@ -236,55 +244,51 @@ class FaultyFiles final : public engine::FileSystem {
 
   std::int16_t Open(const std::string& name, int& fd) override {
     if (denied.count(name) != 0) return kDenied;
-    return Stopped(Plan::kNone) ? kFault : inner_.Open(name, fd);
+    return Stopped({Plan::kFailOpen}) ? code_ : inner_.Open(name, fd);
   }
   std::int16_t Create(const std::string& name, bool exclusive, int& fd) override {
     if (folder_denied) return kDenied;
-    return Stopped(Plan::kNone) ? kFault : inner_.Create(name, exclusive, fd);
+    return Stopped({Plan::kFailCreate, Plan::kFailChange}) ? code_ : inner_.Create(name, exclusive, fd);
   }
   std::int16_t Read(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len, std::size_t& got) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.Read(fd, offset, buf, len, got);
+    return Stopped({}) ? code_ : inner_.Read(fd, offset, buf, len, got);
   }
   std::int16_t Write(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len) override {
     ++writes;
-    return Stopped(Plan::kFailWrite) ? kFault : inner_.Write(fd, offset, buf, len);
+    return Stopped({Plan::kFailWrite, Plan::kFailChange}) ? code_ : inner_.Write(fd, offset, buf, len);
   }
-  std::int16_t Size(int fd, std::uint64_t& size) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.Size(fd, size);
-  }
+  std::int16_t Size(int fd, std::uint64_t& size) override { return Stopped({}) ? code_ : inner_.Size(fd, size); }
   std::int16_t Truncate(int fd, std::uint64_t size) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.Truncate(fd, size);
+    return Stopped({Plan::kFailChange}) ? code_ : inner_.Truncate(fd, size);
   }
-  std::int16_t Lock(int fd) override { return Stopped(Plan::kNone) ? kFault : inner_.Lock(fd); }
+  std::int16_t Lock(int fd) override { return Stopped({}) ? code_ : inner_.Lock(fd); }
   // A crashed program's files are closed by the system.
   std::int16_t Close(int fd) override {
-    const bool stopped = Stopped(Plan::kNone);
+    const bool stopped = Stopped({});
     const std::int16_t code = inner_.Close(fd);
-    return stopped ? kFault : code;
+    return stopped ? code_ : code;
   }
-  std::int16_t Remove(const std::string& name) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.Remove(name);
-  }
+  std::int16_t Remove(const std::string& name) override { return Stopped({}) ? code_ : inner_.Remove(name); }
   std::int16_t Exists(const std::string& name, bool& exists) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.Exists(name, exists);
+    return Stopped({}) ? code_ : inner_.Exists(name, exists);
   }
   std::int16_t Rename(const std::string& from, const std::string& to) override {
     if (folder_denied) return kDenied;
-    return Stopped(Plan::kNone) ? kFault : inner_.Rename(from, to);
+    return Stopped({Plan::kFailRename, Plan::kFailChange}) ? code_ : inner_.Rename(from, to);
   }
   std::int16_t Sync(int fd) override {
     ++syncs;
-    return Stopped(Plan::kFailSync) ? kFault : inner_.Sync(fd);
+    return Stopped({Plan::kFailSync, Plan::kFailChange}) ? code_ : inner_.Sync(fd);
   }
   std::int16_t SyncFolder(const std::string& name) override {
     ++syncs;
-    return Stopped(Plan::kFailSync) ? kFault : inner_.SyncFolder(name);
+    return Stopped({Plan::kFailSync, Plan::kFailChange}) ? code_ : inner_.SyncFolder(name);
   }
   std::int16_t CopyPermissions(const std::string& name, int fd) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.CopyPermissions(name, fd);
+    return Stopped({}) ? code_ : inner_.CopyPermissions(name, fd);
   }
   std::int16_t OpenForReading(const std::string& name, int& fd) override {
-    return Stopped(Plan::kNone) ? kFault : inner_.OpenForReading(name, fd);
+    return Stopped({}) ? code_ : inner_.OpenForReading(name, fd);
   }
   std::int16_t MayWrite(const std::string& name, bool& file, bool& folder) override {
     const std::int16_t code = inner_.MayWrite(name, file, folder);
@@ -292,16 +296,26 @@ class FaultyFiles final : public engine::FileSystem {
     folder = folder && !folder_denied;
     return code;
   }
+  std::int16_t Inspect(const std::string& name, engine::FileFacts& facts) override {
+    if (Stopped({})) return code_;
+    const std::int16_t code = inner_.Inspect(name, facts);
+    if (denied.count(facts.target) != 0) facts.writable = false;
+    return code;
+  }
 
  private:
-  static constexpr std::int16_t kFault = 29;
+  static constexpr std::int16_t kWriteFault = 29;
   static constexpr std::int16_t kDenied = 5;
+  static constexpr int kPlans = static_cast<int>(Plan::kCrash) + 1;
 
-  // Whether this call, of the kind `kind` counts as, is the planned fault.
-  bool Stopped(Plan kind) {
+  // Whether this call, of the kinds `kinds`, is the planned fault (or comes
+  // after the crash).
+  bool Stopped(std::initializer_list<Plan> kinds) {
     ++calls;
+    ++counts_[static_cast<int>(Plan::kCrash)];
+    for (const Plan kind : kinds) ++counts_[static_cast<int>(kind)];
     if (crashed_) return true;
-    const bool counts = plan_ == Plan::kCrash || (kind != Plan::kNone && kind == plan_);
+    const bool counts = plan_ == Plan::kCrash || std::find(kinds.begin(), kinds.end(), plan_) != kinds.end();
     if (!counts || left_ == 0 || --left_ != 0) return false;
     crashed_ = plan_ == Plan::kCrash;
     return true;
@@ -310,7 +324,9 @@ class FaultyFiles final : public engine::FileSystem {
   engine::FileSystem& inner_;
   Plan plan_ = Plan::kNone;
   int left_ = 0;
+  std::int16_t code_ = kWriteFault;
   bool crashed_ = false;
+  int counts_[kPlans] = {};
 };
 
 // Row 25 as the user reads it, blanks at the end removed.

@@ -89,6 +89,18 @@ class DosFileSystem final : public engine::FileSystem {
     return posix().MayWrite(path, file, folder);
   }
 
+  // A name not there yet is the name of a new file, spelled as it will be.
+  std::int16_t Inspect(const std::string& name, engine::FileFacts& facts) override {
+    std::string path;
+    const int err = platform::ResolveExisting(name, path);
+    if (err == platform::kDosFileNotFound) {
+      if (const int create_err = platform::ResolveForCreate(name, path)) return static_cast<std::int16_t>(create_err);
+    } else if (err != 0) {
+      return static_cast<std::int16_t>(err);
+    }
+    return posix().Inspect(path, facts);
+  }
+
  private:
   static engine::FileSystem& posix() { return engine::PosixFiles(); }
 };
