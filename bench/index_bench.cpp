@@ -119,6 +119,9 @@ class CountingFiles final : public engine::FileSystem {
   std::int16_t Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   std::int16_t SyncFolder(const std::string& name) override { return Posix().SyncFolder(name); }
   std::int16_t CopyPermissions(const std::string& name, int fd) override { return Posix().CopyPermissions(name, fd); }
+  std::int16_t Inspect(const std::string& name, engine::FileFacts& facts) override {
+    return Posix().Inspect(name, facts);
+  }
 
  private:
   static engine::FileSystem& Posix() { return engine::PosixFiles(); }

@@ -48,6 +48,7 @@ class ReadOnlyFileSystem final : public engine::FileSystem {
   std::int16_t Rename(const std::string&, const std::string&) override { return kAccessDenied; }
   std::int16_t SyncFolder(const std::string&) override { return 0; }
   std::int16_t CopyPermissions(const std::string&, int) override { return kAccessDenied; }
+  std::int16_t Inspect(const std::string&, engine::FileFacts&) override { return kAccessDenied; }
 
  private:
   static engine::FileSystem& posix() { return engine::PosixFiles(); }
