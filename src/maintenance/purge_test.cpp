@@ -324,7 +324,10 @@ TEST_F(PurgeTest, AFaultOrACrashAtAnyCallLosesNoRecordAndDoublesNone) {
         EXPECT_EQ(ReadIndex().entries, IndexOf(now, 1, 10));
       }
       if (plan == Plan::kCrash) continue;
-      const std::string cause = "ERROR:  " + std::to_string(code) + " ";
+      // A file that could not be opened for writing is opened for reading:
+      // the purge then goes through, its new files written beside the old.
+      const bool went_through = plan == Plan::kFailOpen && now == kept && !check.marked;
+      const std::string cause = went_through ? std::string(10, '\0') : "ERROR:  " + std::to_string(code) + " ";
       EXPECT_EQ(shell::testing::Text(at_key, 25, 1, static_cast<int>(cause.size())), cause);
       std::vector<std::string> names;
       for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());

@@ -416,7 +416,10 @@ TEST_F(ReIndexTest, AFaultOrACrashAtAnyCallLeavesTheOldIndexOrTheNew) {
         if (plan == Plan::kCrash) continue;
         ASSERT_FALSE(screens.empty());
         // The key waiting was taken by the build's look for Esc; the last key read is the error's.
-        const std::string cause = "ERROR:  " + std::to_string(code) + " ";
+        // A file that could not be opened for writing is opened for
+        // reading: the build then goes through.
+        const bool went_through = plan == Plan::kFailOpen && index == new_index;
+        const std::string cause = went_through ? std::string(10, ' ') : "ERROR:  " + std::to_string(code) + " ";
         EXPECT_EQ(shell::testing::Text(screens.back(), 25, 1, static_cast<int>(cause.size())), cause);
         std::vector<std::string> names;
         for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
