@@ -300,6 +300,9 @@ void OpenBrowse() {
 void EnterBrowse() {
   browse.cursor = 1;
   browse.current_column = 0;
+  std::vector<std::string> first_screen;
+  for (int row = 1; row <= kBrowseRows; ++row) first_screen.push_back(browse.rows[static_cast<std::size_t>(row)].text);
+  shell::HintAtAGuessedCodePage(first_screen);
 }
 
 }  // namespace records

@@ -130,6 +130,18 @@ void ShowNotice(const std::string& text) {
   console::Beep();
 }
 
+void ShowHint(const std::string& text) {
+  state.hint_covered.clear();
+  for (int column = 1; column <= 80; ++column) {
+    const console::Cell cell = console::ReadCell(kRow, column);
+    state.hint_covered.push_back(static_cast<char>(cell.character));
+    state.hint_covered.push_back(static_cast<char>(cell.attribute));
+  }
+  ClearRow25();
+  console::PutTextAttr(text.substr(0, 80), 0, kRow, 1, kPromptHigh);
+  state.message_pending = true;  // kept whole until the next key, as a message is
+}
+
 void ShowErrorNotice(const std::string& message) {
   ClearRow25();
   console::PutTextAttr("ERROR: ", 0, kRow, 1, kPromptHigh);
@@ -145,6 +157,11 @@ void GetKey(std::string& key, int& code) {
     state.message_pending = false;
     ShowPrompt(kPromptBlank);
   }
+  for (std::size_t at = 0; at + 1 < state.hint_covered.size(); at += 2) {
+    console::PutTextAttr(state.hint_covered.substr(at, 1), 0, kRow, static_cast<int>(at / 2) + 1,
+                         static_cast<std::uint8_t>(state.hint_covered[at + 1]));
+  }
+  state.hint_covered.clear();
 }
 
 std::string GetKey() {

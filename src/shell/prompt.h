@@ -45,6 +45,10 @@ std::string ErrorMessage(int status);
 // from column 1, sets the message-pending flag and beeps. A pause, where the
 // notice wants one, is the caller's.
 void ShowNotice(const std::string& text);
+// A hint the user reads in passing: `text` over row 25 in bright white on
+// blue, no beep, kept whole as a message is (the message-pending flag);
+// the next key read by GetKey puts back what it covered.
+void ShowHint(const std::string& text);
 // The same with "ERROR: " in bright white before `message` in light grey.
 void ShowErrorNotice(const std::string& message);
 

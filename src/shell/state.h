@@ -30,6 +30,10 @@ struct ProgramState {
   // page. `text_page_named` is false when nothing named it (CP437 a guess).
   platform::CodePage text_page = platform::Cp437Page();
   bool text_page_named = true;
+  bool code_page_hint_given = false;  // the hint at a guessed page comes once a run
+  // The cells of row 25 (code, attribute) that a hint covers until the next
+  // key; empty when no hint is shown.
+  std::string hint_covered;
   std::int16_t form_lines = 0;    // min(field count, 19)
   std::string key_expression;     // as stored in the index, blanks trimmed
   std::string compiled_key;       // key expression compiled against the data file

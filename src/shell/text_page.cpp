@@ -10,6 +10,7 @@
 #include "engine/fields.h"
 #include "engine/language_driver.h"
 #include "platform/dosnames.h"
+#include "shell/prompt.h"
 #include "shell/state.h"
 
 namespace shell {
@@ -60,6 +61,19 @@ platform::CodePage DataTextPage(const std::string& data_name, std::int16_t handl
 }
 
 void ChooseTextPage() { state.text_page = DataTextPage(state.data_name, state.data_handle, state.text_page_named); }
+
+void HintAtAGuessedCodePage(const std::vector<std::string>& records) {
+  if (state.text_page_named || state.code_page_hint_given) return;
+  const bool high = std::any_of(records.begin(), records.end(), [](const std::string& record) {
+    return std::any_of(record.begin(), record.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+  });
+  if (!high) return;
+  state.code_page_hint_given = true;
+  std::string path;
+  engine::NormaliseFileName(state.data_name, ".DBF", path);
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  ShowHint(name + " names no code page: shown as CP437; set RAVEL_CODEPAGE");
+}
 
 std::string ShownText(const std::string& stored) { return platform::ToCp437(state.text_page, stored); }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -40,6 +41,11 @@ platform::CodePage DataTextPage(const std::string& data_name, std::int16_t handl
 // Sets state.text_page (and state.text_page_named) for the open data file
 // (state.data_handle, named state.data_name).
 void ChooseTextPage();
+
+// Once a run, when the open data file names no code page and one of
+// `records` (the first screen's record buffers) holds a byte above 0x7F,
+// the prompt line says that CP437 is a guess, until the next key.
+void HintAtAGuessedCodePage(const std::vector<std::string>& records);
 
 // Stored text of the open data file as CP437 codes: a character CP437
 // lacks becomes the placeholder, never another letter.

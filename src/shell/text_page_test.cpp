@@ -8,6 +8,9 @@
 #include "engine/create.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
+#include "platform/screen.h"
+#include "platform/test_backend.h"
+#include "shell/prompt.h"
 #include "shell/state.h"
 
 namespace shell {
@@ -86,6 +89,26 @@ TEST_F(TextPageTest, TheOpenFilesTextIsShownThroughItsPage) {
   const platform::ShownCells shown = ShownCellsOf("\xD8 \x80");
   EXPECT_EQ(shown.cells, "\xFE \xFE");
   EXPECT_EQ(shown.characters, (std::u32string{U'\u00D8', 0, U'\u20AC'}));
+}
+
+TEST_F(TextPageTest, AGuessedPageIsHintedOnceWhenTheFirstScreenHoldsBytesAbove7F) {
+  platform::ResetHeadless();
+  platform::ResetScreen();
+  const std::string prompt = platform::RowText(25);
+  state.data_name = "PLACES";
+  state.text_page_named = true;
+  HintAtAGuessedCodePage({" S\xE3o Paulo"});  // a page was named: no hint
+  EXPECT_EQ(platform::RowText(25), prompt);
+  state.text_page_named = false;
+  HintAtAGuessedCodePage({" Sao Paulo", " Rio"});  // ASCII: nothing to guess about
+  EXPECT_EQ(platform::RowText(25), prompt);
+  HintAtAGuessedCodePage({" Rio", " S\xE3o Paulo"});
+  EXPECT_EQ(platform::TextAt(25, 1, 65), "PLACES.DBF names no code page: shown as CP437; set RAVEL_CODEPAGE");
+  platform::ScriptKeys("x");
+  GetKey();  // the next key puts the prompt line back
+  EXPECT_EQ(platform::RowText(25), prompt);
+  HintAtAGuessedCodePage({" S\xE3o Paulo"});  // once a run
+  EXPECT_EQ(platform::RowText(25), prompt);
 }
 
 }  // namespace

@@ -93,9 +93,12 @@ class CodePageTest(dbtools.FolderTest):
         path = make_places(self.folder, "cp1252")
         set_language_driver(path, 0)
         with dbtools.ravel(self.folder, "places") as t:
-            t.wait_text("Press F1 - Menu.", row=25)
-            # Without RAVEL_CODEPAGE the bytes are CP437, as ever: 0xE2 is Γ.
+            # Without RAVEL_CODEPAGE the bytes are CP437, as ever: 0xE2 is Γ;
+            # the prompt line says once that this is a guess.
+            t.wait_text("PLACES.DBF names no code page: shown as CP437; set RAVEL_CODEPAGE", row=25)
             self.assertEqual(t.text(5, 1, 16), "Jardim AtlΓntico")
+            t.key("Down")
+            t.wait_text("Press F1 - Menu.", row=25)
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
         with dbtools.ravel(self.folder, "places", RAVEL_CODEPAGE="1252") as t:

@@ -263,7 +263,9 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.assertEqual(read_bytes(path), before, "create --index changed the data file")
 
         with dbtools.ravel(self.folder, base) as t:
-            t.wait_text("Press F1 - Menu.", row=25)
+            # A file that names no code page starts with the hint instead.
+            t.wait(lambda: "Press F1 - Menu." in t.row(25) or "names no code page" in t.row(25),
+                   what="the prompt line")
             # Key order; the ASCII letters of the first column are compared (how
             # cp1252 letters are shown is the code page's business).
             expected = [records[n][key_at:key_at + 4] for n in order]
