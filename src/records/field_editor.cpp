@@ -190,7 +190,9 @@ bool Place(const std::string& typed) {
 }
 
 void TypePrintable(std::string typed) {
-  ClampCursor();
+  // Past the last character of a full field a one-byte page overwrites that
+  // character; on UTF-8 the field's bytes are full there: refused.
+  if (!Page().utf8) ClampCursor();
   char& c = typed[0];
   if (editor.upper_case && typed.size() == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (AcceptPrintable(typed) && editor.cursor <= Length() && Place(typed)) {

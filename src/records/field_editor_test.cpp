@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/backend.h"
+#include "platform/codepage.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/utf8.h"
 #include "records/field_table.h"
 #include "shell/state.h"
 
@@ -229,6 +232,58 @@ TEST_F(FieldEditorTest, WideFieldScrollsByEightCharacters) {
   EditField(text, "C", 100, 0, 69, 10, 12, kFormExitKeys, false, key_code);
   EXPECT_EQ(editor.window_start, 17);
   EXPECT_EQ(platform::TextAt(10, 12, 61), typed.substr(16) + "12345678");
+}
+
+// UTF-8 data files: positions are characters, the width is bytes.
+TEST_F(FieldEditorTest, Utf8FieldsAreEditedByCharacterWithinTheirBytes) {
+  struct Utf8Case {
+    const char* what;
+    int width;
+    std::string initial;
+    std::vector<std::string> keys;
+    std::string expected;
+    int bells;
+  };
+  const std::string ae = "\xC3\x86", o = "\xC3\xB8";  // Æ and ø
+  const std::string del = K(keys::kDel), right = K(keys::kRight), left = K(keys::kLeft), ins = K(keys::kIns);
+  const std::vector<Utf8Case> cases = {
+      {"a character takes its bytes", 6, "", {ae, "r", o}, ae + "r" + o + " ", 0},
+      {"no room for a whole character: refused", 6, "", {o, o, o, o}, o + o + o, 1},
+      {"never part of a character", 5, "", {o, o, o}, o + o + " ", 1},
+      {"typing past the field's bytes is refused", 4, "", {"a", "b", "c", "d", "x"}, "abcd", 1},
+      {"moves and deletes go by character", 7, ae + "r" + o + "  ", {right, del, right, "x"}, ae + o + "x  ", 0},
+      {"backspace takes a whole character", 7, ae + "r" + o + "  ", {right, right, right, "\b"}, ae + "r    ", 0},
+      {"left over a character", 6, o + "ab ", {right, right, left, "c"}, o + "cb  ", 0},
+      {"a byte that is not UTF-8 counts alone", 5, "\xE8ve  ", {"G"}, "Gve  ", 0},
+      {"inserting into a full field is refused", 5, "abcde", {ins, o}, "abcde", 1},
+      {"inserting takes blanks from the end", 5, "abc  ", {ins, o}, o + "abc", 0},
+      {"a typed CP437 letter becomes its UTF-8 text", 4, "", {"\x84"}, "\xC3\xA4  ", 0},
+  };
+  for (const Utf8Case& c : cases) {
+    SetUp();
+    ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+    for (const std::string& key : c.keys) platform::ScriptKey(key);
+    platform::ScriptKeys("\r");
+    std::string text = c.initial;
+    int key_code = 0;
+    EditField(text, "C", c.width, 0, c.width, 10, 12, kFormExitKeys, false, key_code);
+    EXPECT_EQ(text, c.expected) << c.what;
+    EXPECT_EQ(platform::headless.bells, c.bells) << c.what;
+  }
+}
+
+TEST_F(FieldEditorTest, Utf8TextShowsOneCellACharacterWithItsCharacter) {
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+  platform::ScriptKeys("\r");
+  std::string text = "\xC3\x86r\xC3\xB8sk\xC3\xB8" "bing";  // Ærøskøbing, 13 bytes
+  text.resize(16, ' ');
+  int key_code = 0;
+  EditField(text, "C", 16, 0, 16, 10, 12, kFormExitKeys, false, key_code);
+  std::string shown;
+  for (int column = 12; column < 12 + 16; ++column) platform::AppendUtf8(shown, platform::CharacterAt(10, column));
+  EXPECT_EQ(shown, "\xC3\x86r\xC3\xB8sk\xC3\xB8" "bing      ");
+  EXPECT_EQ(platform::CharAt(10, 12), 0x92);  // CP437 has Æ
+  EXPECT_EQ(platform::CharAt(10, 14), 0xFE);  // ø it lacks: the square carrying ø
 }
 
 }  // namespace

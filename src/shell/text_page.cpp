@@ -67,8 +67,10 @@ void HintAtAGuessedCodePage(const std::vector<std::string>& records) {
   const bool high = std::any_of(records.begin(), records.end(), [](const std::string& record) {
     return std::any_of(record.begin(), record.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
   });
-  if (!high) return;
   state.code_page_hint_given = true;
+  // A message the user has not yet seen (a read-only file's reason, say)
+  // matters more than the hint.
+  if (!high || state.message_pending) return;
   std::string path;
   engine::NormaliseFileName(state.data_name, ".DBF", path);
   const std::string name = path.substr(path.find_last_of("/\\") + 1);

@@ -44,7 +44,8 @@ void ChooseTextPage();
 
 // Once a run, when the open data file names no code page and one of
 // `records` (the first screen's record buffers) holds a byte above 0x7F,
-// the prompt line says that CP437 is a guess, until the next key.
+// the prompt line says that CP437 is a guess, until the next key; not over
+// a message the user has not yet seen.
 void HintAtAGuessedCodePage(const std::vector<std::string>& records);
 
 // Stored text of the open data file as CP437 codes: a character CP437

@@ -100,8 +100,14 @@ TEST_F(TextPageTest, AGuessedPageIsHintedOnceWhenTheFirstScreenHoldsBytesAbove7F
   HintAtAGuessedCodePage({" S\xE3o Paulo"});  // a page was named: no hint
   EXPECT_EQ(platform::RowText(25), prompt);
   state.text_page_named = false;
+  state.message_pending = true;  // a message not yet seen stays
+  HintAtAGuessedCodePage({" S\xE3o Paulo"});
+  EXPECT_EQ(platform::RowText(25), prompt);
+  state.message_pending = false;
+  state.code_page_hint_given = false;
   HintAtAGuessedCodePage({" Sao Paulo", " Rio"});  // ASCII: nothing to guess about
   EXPECT_EQ(platform::RowText(25), prompt);
+  state.code_page_hint_given = false;
   HintAtAGuessedCodePage({" Rio", " S\xE3o Paulo"});
   EXPECT_EQ(platform::TextAt(25, 1, 65), "PLACES.DBF names no code page: shown as CP437; set RAVEL_CODEPAGE");
   platform::ScriptKeys("x");
