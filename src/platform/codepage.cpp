@@ -31,6 +31,9 @@ ByteMeaning IconvCharacter(iconv_t cd, std::uint8_t byte, char32_t& ch) {
   if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
     return errno == EINVAL ? ByteMeaning::kBegunSequence : ByteMeaning::kNone;
   }
+  // A page whose letters may take combining marks (cp1255, cp1258) holds a
+  // letter back until it knows what follows: the end of the text gives it.
+  iconv(cd, nullptr, nullptr, &out_at, &out_left);
   if (sizeof out - out_left != 4) return ByteMeaning::kNone;  // none, or more than one character
   ch = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24);
   return ByteMeaning::kCharacter;

@@ -23,6 +23,7 @@ TEST(CodePageTest, MapsComeFromIconv) {
   EXPECT_EQ(Page(850).characters[0xB5], U'\u00C1');
   EXPECT_EQ(Page(866).characters[0xEF], U'\u044F');
   EXPECT_EQ(Page(10000).characters[0xE7], U'\u00C1');
+  EXPECT_EQ(Page(1255).characters[0xE0], U'\u05D0');  // a letter the page holds back for its marks
   CodePage untouched = cp1252;
   EXPECT_FALSE(BuildCodePage(4711, untouched));
   EXPECT_EQ(untouched.number, 1252);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "engine/create.h"
 #include "engine/engine.h"
+#include "engine/language_driver.h"
 #include "engine/memfiles.h"
 #include "platform/screen.h"
 #include "platform/test_backend.h"
@@ -115,6 +119,53 @@ TEST_F(TextPageTest, AGuessedPageIsHintedOnceWhenTheFirstScreenHoldsBytesAbove7F
   EXPECT_EQ(platform::RowText(25), prompt);
   HintAtAGuessedCodePage({" S\xE3o Paulo"});  // once a run
   EXPECT_EQ(platform::RowText(25), prompt);
+}
+
+// The table against an independent reader's: every id names the code page
+// python3-dbfread reads it in, and that page's map, built from iconv,
+// agrees with Python's codec for every byte from 0x80 up.
+TEST_F(TextPageTest, LanguageDriversAgreeWithDbfreadAndPythonsCodecs) {
+  constexpr const char* kScript =
+      "import codecs, dbfread.codepages as c\n"
+      "for i, (name, _) in sorted(c.codepages.items()):\n"
+      "    cells = []\n"
+      "    for b in range(128, 256):\n"
+      "        try: cells.append(str(ord(bytes([b]).decode(name))))\n"
+      "        except Exception: cells.append('-1')\n"
+      "    number = 10000 if name == 'mac_roman' else int(name[2:]) if name[2:].isdigit() else 0\n"
+      "    print(i, number, ' '.join(cells))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + std::string(kScript) + "\"";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::map<int, std::pair<int, std::vector<long>>> peer;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream in(line);
+    int id = 0, number = 0;
+    in >> id >> number;
+    std::vector<long> characters(128);
+    for (long& ch : characters) in >> ch;
+    peer[id] = {number, characters};
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  ASSERT_FALSE(peer.empty());
+  for (const engine::LanguageDriver& driver : engine::kLanguageDrivers) {
+    const auto found = peer.find(driver.id);
+    ASSERT_NE(found, peer.end()) << "id " << int{driver.id} << " unknown to python3-dbfread";
+    EXPECT_EQ(found->second.first, driver.code_page) << "id " << int{driver.id};
+    platform::CodePage page;
+    ASSERT_TRUE(platform::BuildCodePage(driver.code_page, page)) << driver.code_page;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      const long expected = found->second.second[static_cast<std::size_t>(byte - 0x80)];
+      const char32_t ch = page.characters[static_cast<std::size_t>(byte)];
+      const long got = ch == platform::kNoCharacter ? -1 : static_cast<long>(ch);
+      // Apple's own table changed two Macintosh characters in 1998 (0xC6 the
+      // increment sign, once Greek Delta; 0xF0 the Apple logo, in the private
+      // area at U+F8FF, once U+E01E); the C library keeps the older ones.
+      if (driver.code_page == 10000 && (byte == 0xC6 || byte == 0xF0)) continue;
+      EXPECT_EQ(got, expected) << "code page " << driver.code_page << " byte " << byte;
+    }
+  }
 }
 
 }  // namespace
