@@ -454,6 +454,16 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.check_shown_as_dbfread_reads("db4")
         self.edit_and_read_back("db4", "POP", "123")
 
+    def test_visual_foxpro_of_text_fields_is_edited(self):
+        table = dbf.Table(os.path.join(self.folder, "vtext.dbf"), "NAME C(12); AREA N(10,2); POP N(8,0); FOUNDED D",
+                          dbf_type="vfp")
+        table.open(dbf.READ_WRITE)
+        for name, area, pop, _, founded in TOWNS:
+            table.append((name, area, pop, founded))
+        table.close()
+        self.check_shown_as_dbfread_reads("vtext")
+        self.edit_and_read_back("vtext", "POP", "9")
+
     def test_visual_foxpro_is_shown_and_read_only(self):
         make_visual(self.folder)
         self.check_shown_as_dbfread_reads("vfox")
