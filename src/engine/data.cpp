@@ -472,7 +472,8 @@ std::int16_t WriteHeaderAndEnd(std::int16_t slot, DataFile& file) {
   std::int16_t code = WriteThrough(slot, file, 0, image.data(), image.size());
   if (code != kOk) return code;
   if (end > held) return Files().Truncate(pool::SlotAt(slot).fd, held);
-  const std::vector<std::uint8_t> endBytes = file.tail.empty() ? std::vector<std::uint8_t>{dbf::kEndOfFile} : file.tail;
+  std::vector<std::uint8_t> endBytes;
+  DataTailOf(slot, endBytes);
   code = WriteThrough(slot, file, end, endBytes.data(), endBytes.size());
   // The file holds no more than its size says (the cache writes nothing past
   // it), so only a file that held more than its end needs cutting.
@@ -495,6 +496,14 @@ std::int16_t ClearKept(std::int16_t slot, DataFile& file) {
 }  // namespace
 
 const char* LastDataDamage() { return g_data.lastDamage; }
+
+std::int16_t DataTailOf(std::int16_t handle, std::vector<std::uint8_t>& tail) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  const DataFile& file = FileOf(handle);
+  tail = file.tail.empty() ? std::vector<std::uint8_t>{dbf::kEndOfFile} : file.tail;
+  return kOk;
+}
 
 std::int16_t DataHeaderFor(std::int16_t handle, std::uint32_t count, std::vector<std::uint8_t>& header,
                            std::uint32_t& recordLength) {

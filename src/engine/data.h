@@ -218,6 +218,10 @@ std::int16_t ClearKeptMark(std::int16_t handle);
 // in step (the change mark, an end byte).
 std::int16_t WriteDataBytes(std::int16_t handle, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
+// What the open data file `handle` keeps after its last record: the end
+// byte, or the bytes it held there that are no records. 0 or 104.
+std::int16_t DataTailOf(std::int16_t handle, std::vector<std::uint8_t>& tail);
+
 // The header of the open data file `handle` as CloseData would write it
 // for a file of `count` records (today's date, the count, the descriptors'
 // data addresses as read), and the record length. 0 or 104.

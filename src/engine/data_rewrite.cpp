@@ -32,6 +32,7 @@ struct DataRewrite {
   std::uint64_t count = 0;
   std::uint64_t written = 0;  // records already in the file
   std::vector<std::uint8_t> pending;
+  std::vector<std::uint8_t> end;  // what follows the last record: the end byte, or the old file's tail
 };
 
 DataRewrite g_rewrite;
@@ -72,6 +73,7 @@ std::int16_t Start(std::int16_t handle, const std::string& name) {
   r.headerLength = static_cast<std::uint32_t>(header.size());
   DataFacts facts;
   r.dbase3 = DataFactsOf(handle, facts) == kOk && facts.layout == 3;
+  DataTailOf(handle, r.end);
   if (!r.dbase3) r.highest = dbf::kMaxCount2;
   r.pending.reserve(kWriteBytes + r.recordLength);
   return kOk;
@@ -97,7 +99,7 @@ std::int16_t Finish(bool unfinished) {
   if (code == kOk && r.dbase3) header[dbf::kChangeMark] = mark ? kInterrupted : 0;
   if (code == kOk) code = WritePending(r);
   if (code == kOk) code = Files().Write(r.file.fd, 0, header.data(), header.size());
-  if (code == kOk) code = Files().Write(r.file.fd, r.headerLength + r.count * r.recordLength, &dbf::kEndOfFile, 1);
+  if (code == kOk) code = Files().Write(r.file.fd, r.headerLength + r.count * r.recordLength, r.end.data(), r.end.size());
   if (code == kOk) code = Files().Sync(r.file.fd);
   if (code == kOk) code = PutReplacementInPlace(r.file, unfinished);
   if (code != kOk) return code;

@@ -9,6 +9,7 @@
 
 #include "engine/clock.h"
 #include "engine/data.h"
+#include "engine/data_rewrite.h"
 #include "engine/engine.h"
 #include "engine/memfiles.h"
 #include "engine/memo_write.h"
@@ -288,6 +289,16 @@ TEST_F(LaterTablesTest, APartialRecordAfterTheLastIsKeptByEverySave) {
   const Bytes after = files_.Get("TAIL.DBF");
   const std::size_t header = 32 + 32 + 1;
   EXPECT_EQ(Bytes(after.begin() + header, after.end()), Joined({Text(" Rome Pisa\x1A"), tail}));
+  // A rewrite of the file (Purge) keeps it after the records it keeps.
+  ASSERT_EQ(Open("TAIL"), kOk);
+  StartDataRewrite(status_, handle_, "TAIL");
+  ASSERT_EQ(status_, kOk);
+  AddRewriteRecord(status_, " Pisa");
+  FinishDataRewrite(status_, 0);
+  ASSERT_EQ(status_, kOk);
+  CloseData(handle_, status_, 0);
+  const Bytes purged = files_.Get("TAIL.DBF");
+  EXPECT_EQ(Bytes(purged.begin() + header, purged.end()), Joined({Text(" Pisa\x1A"), tail}));
 }
 
 // ---- Memo files -----------------------------------------------------------
