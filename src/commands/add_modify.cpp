@@ -141,23 +141,20 @@ std::int16_t Refuse(std::int16_t status) {
   return status;
 }
 
-// A change that stopped half way in the index (a key half replaced, a node
-// half split): shown, and marked so that the next start asks for Re-Index.
-std::int16_t Abandon(std::int16_t status) {
-  shell::AbandonChange();
-  return Refuse(status);
-}
-
-// The commit at the end of a save: 0 once the change is on the disk, or
-// its status (shown on the error line).
-std::int16_t Commit() { return shell::CommitChange() ? 0 : shell::state.status; }
-
 // ---- the writes of a save and taking them back ------------------------------
 //
-// A save that fails part-way leaves the form open; add_modify.written keeps
-// what the files then hold of the form's record, so that the next F1 goes
-// on from there (the record is written over, not appended a second time;
-// its index entry is not added twice) and Esc takes it all back.
+// A save that fails after its first write is taken back at once, and the
+// take-back committed, so that the files hold what they held before the
+// save: the form stays open with its values and the error line shows why,
+// and the next F1 saves afresh. When the take-back cannot reach the disk
+// either, the change stays marked (the next start asks for Re-Index) and
+// the error line says that the change may be in the file; add_modify.written
+// then keeps what the files hold of the form's record, so that the next F1
+// goes on from there (the record is written over, not appended a second
+// time; its index entry is not added twice) and Esc tries the take-back
+// again.
+
+constexpr char kMayBeInFile[] = "; the change may be in the file: use Re-Index File";
 
 // Whether another record than the form's own holds `key` in the unique
 // index. 0 when none does; 124 (or the failure) shown on the error line.
@@ -169,30 +166,114 @@ std::int16_t RefuseDuplicate(const std::string& key, double own_recno) {
   return 0;
 }
 
-// Writes `buffer` as the form's record (appended while it has no number
-// yet), moves its index entry to `key` and commits the change. 0, or the
-// status shown; a failed commit leaves the change in the engine for the
-// next F1 to commit or Esc to take back.
-std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
+// Add's take-back: the records appended past the count are dropped without
+// being written (a full disk may be why the save failed), then the entry
+// goes. When the drop fails the record stays and counts. 0, or the status
+// of the step that failed.
+std::int16_t TakeBackAppend() {
   WrittenRecord& written = add_modify.written;
-  if (!shell::BeginChange()) return shell::state.status;
-  double recno = written.recno;
-  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, buffer);
+  std::int16_t status = 0;
+  engine::TakeBackAppends(shell::state.data_handle, shell::state.record_count, status);
+  if (status != 0) {
+    shell::state.record_count = std::max(shell::state.record_count, written.recno);
+    return status;
+  }
+  written.recno = 0;
+  written.changed = false;
+  if (!written.keyed) return 0;
+  engine::DeleteKey(shell::state.index_handle, status, written.key, shell::state.record_count + 1);
+  if (status != 0 && status != kKeyNotFound) return status;
+  written.keyed = false;
+  return 0;
+}
+
+// Modify's take-back: the row's record written back as it was, then its
+// old index entry. 0, or the status of the step that failed.
+std::int16_t TakeBackRewrite() {
+  WrittenRecord& written = add_modify.written;
+  const BrowseRow& row = CurrentRow();
+  std::int16_t status = 0;
+  double recno = row.recno;
+  engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
   selection::NoteRecordWritten(recno);
-  if (shell::state.status != 0) return Refuse(shell::state.status);
-  written.recno = recno;
-  written.changed = true;
-  if (!KeyKept() || (written.keyed && written.key == key)) return Commit();
+  if (status != 0) return status;
+  written.changed = false;
+  if (!KeyKept() || (written.keyed && written.key == row.key)) return 0;
   if (written.keyed) {
-    engine::DeleteKey(shell::state.index_handle, shell::state.status, written.key, recno);
-    if (shell::state.status != 0 && shell::state.status != kKeyNotFound) return Abandon(shell::state.status);
+    engine::DeleteKey(shell::state.index_handle, status, written.key, row.recno);
+    if (status != 0 && status != kKeyNotFound) return status;
     written.keyed = false;
   }
-  engine::AddKey(shell::state.index_handle, shell::state.status, key, recno);
-  if (shell::state.status != 0) return Abandon(shell::state.status);
+  engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
+  if (status != 0) return status;
   written.keyed = true;
-  written.key = key;
-  return Commit();
+  written.key = row.key;
+  return 0;
+}
+
+// Takes the form's failed save back and commits that: 0 when the files on
+// the disk hold the record and its entry as before the save, otherwise the
+// first failure.
+std::int16_t TakeBackSave() {
+  const std::int16_t status = add_modify.mode == EditMode::kAdd ? TakeBackAppend() : TakeBackRewrite();
+  const bool committed = shell::TryCommitChange();
+  return status != 0 ? status : committed ? 0 : shell::state.status;
+}
+
+// Shows the failure `status` of a save or a deletion mark after its
+// take-back: refused when the take-back reached the disk, otherwise the
+// change marked as interrupted and said to be possibly in the file.
+std::int16_t RefuseTakenBack(std::int16_t status, bool taken_back) {
+  shell::state.status = status;
+  if (taken_back) {
+    shell::ShowError(status);
+  } else {
+    shell::AbandonChange();
+    shell::ShowErrorNotice(shell::ErrorMessage(status) + kMayBeInFile);
+  }
+  return status;
+}
+
+// Writes `buffer` as the form's record (appended while it has no number
+// yet), moves its index entry to `key` and commits the change. 0, or the
+// status of the failure; `index_broken` tells an index operation that
+// failed part-way.
+std::int16_t WriteIndexAndCommit(const std::string& buffer, const std::string& key, bool& index_broken) {
+  WrittenRecord& written = add_modify.written;
+  double recno = written.recno;
+  std::int16_t status = 0;
+  engine::WriteRecord(shell::state.data_handle, status, recno, buffer);
+  selection::NoteRecordWritten(recno);
+  if (status != 0) return status;
+  written.recno = recno;
+  written.changed = true;
+  if (KeyKept() && !(written.keyed && written.key == key)) {
+    index_broken = true;
+    if (written.keyed) {
+      engine::DeleteKey(shell::state.index_handle, status, written.key, recno);
+      if (status != 0 && status != kKeyNotFound) return status;
+      written.keyed = false;
+    }
+    engine::AddKey(shell::state.index_handle, status, key, recno);
+    if (status != 0) return status;
+    written.keyed = true;
+    written.key = key;
+    index_broken = false;
+  }
+  return shell::TryCommitChange() ? 0 : shell::state.status;
+}
+
+// The save's change: begun, written, committed; a failure taken back (see
+// above) and shown. 0 or the status shown.
+std::int16_t WriteAndIndex(const std::string& buffer, const std::string& key) {
+  if (!shell::BeginChange()) return shell::state.status;
+  bool index_broken = false;
+  const std::int16_t status = WriteIndexAndCommit(buffer, key, index_broken);
+  if (status == 0) return 0;
+  // A key half replaced or a node half split may leave the tree itself
+  // unsound: the change stays marked for Re-Index whatever the take-back.
+  if (index_broken) shell::AbandonChange();
+  return RefuseTakenBack(status, TakeBackSave() == 0);
 }
 
 // The memo texts edited on the form, then the record that names them.
@@ -203,42 +284,6 @@ std::int16_t WriteMemosAndRecord(std::string& buffer, const std::string& key) {
     return failed;
   }
   return WriteAndIndex(buffer, key);
-}
-
-// After Esc on a form whose save failed part-way: the appended record is
-// taken back without being written (a full disk may be why the save
-// failed), then its entry goes; the commit after it cuts the file. When
-// that fails the record stays, with its entry if it has one, and counts;
-// the error line tells. False when the files may disagree after it.
-bool TakeBackAppend() {
-  const WrittenRecord& written = add_modify.written;
-  std::int16_t status = 0;
-  engine::TakeBackAppends(shell::state.data_handle, written.recno - 1, status);
-  if (status != 0) {
-    shell::state.record_count = std::max(shell::state.record_count, written.recno);
-    shell::ShowError(status);
-    return written.keyed;
-  }
-  if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, written.recno);
-  if (status != 0) shell::ShowError(status);
-  return status == 0;
-}
-
-// The same for Modify: the row's record is written back as it was, with
-// its old index entry.
-bool TakeBackRewrite() {
-  const WrittenRecord& written = add_modify.written;
-  const BrowseRow& row = CurrentRow();
-  std::int16_t status = 0;
-  double recno = row.recno;
-  engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
-  selection::NoteRecordWritten(recno);
-  if (status == 0 && KeyKept() && !(written.keyed && written.key == row.key)) {
-    if (written.keyed) engine::DeleteKey(shell::state.index_handle, status, written.key, row.recno);
-    if (status == 0 || status == kKeyNotFound) engine::AddKey(shell::state.index_handle, status, row.key, row.recno);
-  }
-  if (status != 0) shell::ShowError(status);
-  return status == 0;
 }
 
 // What the files hold of the form's record before its first save.
@@ -429,10 +474,9 @@ void RunRecordForm(EditMode mode) {
   editor.changed = false;
   DropKeptMemos();
   HideCursor();
+  // Only a take-back that did not reach the disk leaves something to take back.
   if (!saved && add_modify.written.changed) {
-    const bool taken_back = mode == EditMode::kAdd ? TakeBackAppend() : TakeBackRewrite();
-    if (!taken_back) shell::AbandonChange();
-    shell::CommitChange();
+    if (const std::int16_t failed = TakeBackSave()) RefuseTakenBack(failed, false);
   }
   add_modify.written = WrittenRecord{};
 }
@@ -512,20 +556,16 @@ bool ToggleDeletion() {
   if (!shell::BeginChange()) return false;
   record.buffer[0] = record.buffer[0] == '*' ? ' ' : '*';
   double recno = row.recno;
-  engine::WriteRecord(shell::state.data_handle, shell::state.status, recno, record.buffer);
+  std::int16_t status = 0;
+  engine::WriteRecord(shell::state.data_handle, status, recno, record.buffer);
   selection::NoteRecordWritten(recno);
-  if (shell::state.status != 0) {
+  if (status == 0 && !shell::TryCommitChange()) status = shell::state.status;
+  if (status != 0) {
+    // The record goes back as it was, on the disk too.
     record.buffer = row.text;
-    shell::ShowError(shell::state.status);
-    return false;
-  }
-  if (Commit() != 0) {
-    // The mark goes back in the engine too; the next commit or the close
-    // writes it.
-    std::int16_t status = 0;
-    engine::WriteRecord(shell::state.data_handle, status, recno, row.text);
-    if (status != 0) shell::AbandonChange();
-    record.buffer = row.text;
+    std::int16_t back = 0;
+    engine::WriteRecord(shell::state.data_handle, back, recno, row.text);
+    RefuseTakenBack(status, shell::TryCommitChange() && back == 0);
     return false;
   }
   row.text = record.buffer;

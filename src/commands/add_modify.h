@@ -16,8 +16,8 @@ namespace records {
 enum class EditMode { kAdd, kModify };
 
 // What the files hold of the open form's record after a save that failed
-// part-way (the form stays open, the next F1 goes on from there, Esc takes
-// it back).
+// part-way and could not be taken back (the form stays open, the next F1
+// goes on from there, Esc tries the take-back again).
 struct WrittenRecord {
   double recno = 0;      // the record's number; 0 while Add has appended nothing
   bool keyed = false;    // the index holds an entry for it ...
@@ -47,8 +47,10 @@ void ModifyRecord();
 // F8 and Record > Delete Record: flips the current browse row's deletion
 // mark, writes the record and commits it; the index is not touched. True
 // when the record was written (the row is highlighted again); false on an
-// empty row or a failed write (the error line shows it, the record is as
-// it was).
+// empty row or a failed write or commit: the mark goes back, on the disk
+// too, and the error line shows the failure, or, when the disk refuses the
+// take-back as well, says that the change may be in the file (the change
+// stays marked for Re-Index).
 bool ToggleDeletion();
 
 // The two saves of the form loop: the values of the field table become a
@@ -58,9 +60,12 @@ bool ToggleDeletion();
 // prompt mode 13; the form closes), or the status of the failure the error
 // line shows (124 for a key that a unique index already holds, 105 for a
 // file that is not to be changed, a failed write or commit): the form then
-// stays open with its values, and add_modify.written says what of the
-// record the files hold. The record buffer changes only with a save that
-// went through.
+// stays open with its values. A failed write or commit is taken back at
+// once, on the disk too, so that the files hold what they held before the
+// save; when the disk refuses the take-back as well, the error line says
+// that the change may be in the file, the change stays marked for
+// Re-Index, and add_modify.written says what of the record the files hold.
+// The record buffer changes only with a save that went through.
 std::int16_t SaveNew();
 std::int16_t SaveModified();
 

@@ -4,7 +4,10 @@
 // files on disk, as a crash at that moment would leave them and as the
 // program's exit leaves them, agree with each other or carry the mark that
 // makes the next start ask for Re-Index. F1 once more after the failure
-// (F8 once more) makes the change exactly once.
+// (F8 once more) makes the change exactly once. What the screen says of a
+// failed change agrees with the files, with a write or sync refused once,
+// a full disk and a disk that refuses everything; and a power failure at
+// any point keeps every confirmed change and marks what it cut in half.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -276,6 +279,109 @@ TEST_F(CommitFaultTest, APowerFailureAtEveryPointKeepsEveryConfirmedChangeAndRep
       StartOver();
     }
   }
+}
+
+// What the screen says after a failed save or deletion mark, read off row
+// 25, and what the files hold then.
+enum class Shown { kSaved, kRefused, kMayBeInFile };
+
+TEST_F(CommitFaultTest, AChangeShownAsRefusedIsNotInTheFilesAndOneShownAsSavedIs) {
+  // A write or a sync refused once (at each place the command makes one),
+  // the disk full from each call of the command on, or every call refused
+  // from each call on (until the files are closed). The form is left with
+  // Esc after its failed F1.
+  enum class Plan { kOnce, kFull, kEveryCall };
+  struct Fault {
+    const char* name;
+    MemoryFiles::Call counted;  // the calls that are counted to the fault
+    Plan plan;
+  };
+  const Fault faults[] = {{"write refused", MemoryFiles::Call::kWrite, Plan::kOnce},
+                          {"sync refused", MemoryFiles::Call::kSync, Plan::kOnce},
+                          {"disk full", MemoryFiles::Call::kAny, Plan::kFull},
+                          {"every call refused", MemoryFiles::Call::kAny, Plan::kEveryCall}};
+  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kModifySameKey, Command::kDelete};
+  const std::int16_t modes[] = {0, 4};
+  std::map<Shown, int> outcomes;
+  for (const std::int16_t mode : modes) {
+    for (const Command command : commands) {
+      for (const Fault& fault : faults) {
+        Open(mode);
+        const int before_calls = files.Calls(fault.counted);
+        ASSERT_TRUE(Run(command));
+        const int calls = files.Calls(fault.counted) - before_calls;
+        StartOver();
+        for (int nth = 1; nth <= calls; ++nth) {
+          SCOPED_TRACE(std::string(fault.name) + " at " + std::to_string(nth) + " of " + std::to_string(calls) +
+                       ", command " + std::to_string(static_cast<int>(command)) + ", mode " +
+                       std::to_string(mode));
+          Open(mode);
+          const std::vector<std::string> before = Records(OnDisk());
+          Snapshots snapshots(files);
+          platform::SetBackend(&snapshots);
+          switch (fault.plan) {
+            case Plan::kOnce:
+              files.FailNth(nth, engine::kWriteFault, fault.counted);
+              break;
+            case Plan::kFull:
+              files.FillAt(nth);
+              break;
+            case Plan::kEveryCall:
+              files.FreezeAt(nth);
+              break;
+          }
+          bool saved = false;
+          Files at_failure;
+          platform::Screen screen;
+          if (command == Command::kDelete) {
+            saved = ToggleDeletion();
+            at_failure = OnDisk();
+            screen = platform::screen;
+          } else {
+            // A save that went through closes the form and leaves the Esc unread.
+            saved = !Run(command, K(keys::kEsc));
+            ASSERT_FALSE(snapshots.screens.empty());
+            if (!saved) {
+              at_failure = snapshots.disks.back();
+              screen = snapshots.screens.back();
+            }
+          }
+          platform::SetBackend(nullptr);
+          files.FreezeAt(0);
+          CloseFiles();
+          files.FillAt(0);
+          const Files closed = OnDisk();
+          const std::string row25 = selection::testing::TextOf(screen, 25, 1, 80);
+          const Shown shown = saved ? Shown::kSaved
+                              : row25.find("the change may be in the file") != std::string::npos ? Shown::kMayBeInFile
+                                                                                                   : Shown::kRefused;
+          ++outcomes[shown];
+          const engine::testing::DatabaseCheck at_exit = Check(closed);
+          EXPECT_TRUE(at_exit.SoundOrMarked()) << at_exit.problem;
+          switch (shown) {
+            case Shown::kSaved:
+              EXPECT_EQ(Records(closed), Expected(command));
+              break;
+            case Shown::kRefused: {
+              EXPECT_EQ(row25.substr(0, 6), "ERROR:");
+              EXPECT_EQ(Records(at_failure), before) << "refused, but in the file";
+              EXPECT_TRUE(Check(at_failure).SoundOrMarked()) << Check(at_failure).problem;
+              EXPECT_EQ(Records(closed), before) << "refused, but in the file";
+              break;
+            }
+            case Shown::kMayBeInFile:
+              EXPECT_TRUE(Check(at_failure).marked);
+              EXPECT_TRUE(at_exit.marked) << "the next start must ask for Re-Index";
+              EXPECT_TRUE(Records(closed) == before || Records(closed) == Expected(command));
+              break;
+          }
+          StartOver();
+        }
+      }
+    }
+  }
+  EXPECT_GT(outcomes[Shown::kRefused], 0);
+  EXPECT_GT(outcomes[Shown::kSaved], 0);
 }
 
 TEST_F(CommitFaultTest, AFileWithRecordsPastItsCountIsNeverChanged) {

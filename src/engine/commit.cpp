@@ -76,7 +76,11 @@ void ClearChangeMark(const std::int16_t& data, std::int16_t& status) { status = 
 
 void AbandonChange(const std::int16_t& data) {
   DataFacts facts;
-  if (DataFactsOf(data, facts) == kOk && facts.change->begun) facts.change->interrupted = true;
+  if (DataFactsOf(data, facts) != kOk) return;
+  // Also after its commit, while the mark the commit left is on the disk.
+  if (facts.change->begun || (facts.layout == 3 && facts.header[dbf::kChangeMark] != 0)) {
+    facts.change->interrupted = true;
+  }
 }
 
 void TakeBackAppends(const std::int16_t& data, const double& count, std::int16_t& status) {

@@ -59,9 +59,11 @@ void CommitChange(const std::int16_t& data, const std::int16_t& index, std::int1
 void ClearChangeMark(const std::int16_t& data, std::int16_t& status);
 
 // A command that could not finish its change (a record written without its
-// key, a key half replaced): the files may disagree until the index is
-// rebuilt, so the change mark stays set through later commits and the
-// close, as after an interrupted change, until ClearInterruptedChange.
+// key, a key half replaced, a take-back that failed): the files may
+// disagree until the index is rebuilt, so the change mark stays set
+// through later commits and the close, as after an interrupted change,
+// until ClearInterruptedChange. Called after the change's commit, it still
+// keeps the mark while the commit's mark is on the disk.
 void AbandonChange(const std::int16_t& data);
 
 // Takes back, in the middle of a change, the records appended past record

@@ -16,6 +16,7 @@ bool MemoryFiles::Fails(Call call, std::int16_t& code) {
   ++calls_[call];
   ++calls_[Call::kAny];
   if (freezeIn_ > 0 && --freezeIn_ == 0) frozen_ = true;
+  if (fillIn_ > 0 && --fillIn_ == 0) full_ = true;
   if (frozen_) {
     code = kGeneralFailure;
     return true;
@@ -72,6 +73,7 @@ std::int16_t MemoryFiles::Write(int fd, std::uint64_t offset, const std::uint8_t
   const auto it = open_.find(fd);
   if (it == open_.end()) return kGeneralFailure;
   Bytes& bytes = *it->second;
+  if (full_ && bytes.size() < offset + len) return kWriteFault;
   if (bytes.size() < offset + len) bytes.resize(offset + len);
   if (len > 0) std::memcpy(bytes.data() + offset, buf, len);
   Log(bytes, Change::Kind::kWrite, offset, Bytes(buf, buf + len));

@@ -77,6 +77,14 @@ class MemoryFiles final : public FileSystem {
   using Kept = std::function<bool(const std::string& name, int n)>;
   std::map<std::string, Bytes> AfterPowerLoss(int logged, const Kept& kept) const;
 
+  // From the `nth` call of any kind on (1 = the next one), the disk is
+  // full: a write that would make a file longer fails with 29 and writes
+  // nothing; writes within a file still go through. 0 lifts it.
+  void FillAt(int nth) {
+    fillIn_ = nth;
+    full_ = false;
+  }
+
   // Names of the files held, in order.
   std::vector<std::string> Names() const;
   // Calls of each kind made so far (kAny: all of them).
@@ -110,6 +118,8 @@ class MemoryFiles final : public FileSystem {
   std::int16_t failCode_ = 0;
   int freezeIn_ = 0;  // calls left until the freeze; 0 = none planned
   bool frozen_ = false;
+  int fillIn_ = 0;  // calls left until the disk is full; 0 = none planned
+  bool full_ = false;
 };
 
 // The POSIX file system inside one folder: every name is taken relative to

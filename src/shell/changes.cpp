@@ -41,13 +41,16 @@ bool BeginChange() {
 }
 
 bool CommitChange() {
-  engine::CommitChange(state.data_handle, state.index_handle, state.status);
-  if (state.status == 0) {
-    console::WhenIdle(&SettleChanges);
-    return true;
-  }
+  if (TryCommitChange()) return true;
   ShowError(state.status);
   return false;
+}
+
+bool TryCommitChange() {
+  engine::CommitChange(state.data_handle, state.index_handle, state.status);
+  if (state.status != 0) return false;
+  console::WhenIdle(&SettleChanges);
+  return true;
 }
 
 void SettleChanges() {

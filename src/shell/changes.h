@@ -25,6 +25,10 @@ bool CommitChange();
 // that other programs see the files unmarked.
 void SettleChanges();
 
+// CommitChange without the error line: the status is left in
+// shell::state.status for the caller to show.
+bool TryCommitChange();
+
 // A command that could not finish its change: the files may disagree until
 // the index is rebuilt, which the next start will say.
 void AbandonChange();
