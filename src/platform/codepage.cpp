@@ -181,6 +181,24 @@ ShownCells ShowText(const CodePage& page, std::string_view text) {
 
 std::string ToCp437(const CodePage& page, std::string_view text) { return ShowText(page, text).cells; }
 
+ShownCells PlainCells(std::string_view cp437) {
+  ShownCells shown;
+  AppendCells(shown, cp437);
+  return shown;
+}
+
+ShownCells PartOfCells(const ShownCells& shown, std::size_t from, std::size_t count) {
+  if (from >= shown.cells.size()) return {};
+  return {shown.cells.substr(from, count), shown.characters.substr(from, count)};
+}
+
+void DropTrailingBlanks(ShownCells& shown) {
+  std::size_t n = shown.cells.size();
+  while (n > 0 && shown.cells[n - 1] == ' ' && shown.characters[n - 1] == 0) --n;
+  shown.cells.resize(n);
+  shown.characters.resize(n);
+}
+
 void AppendCells(ShownCells& to, std::string_view cp437) {
   to.cells += cp437;
   to.characters.append(cp437.size(), 0);

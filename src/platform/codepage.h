@@ -85,6 +85,13 @@ ShownCells ShowText(const CodePage& page, std::string_view text);
 // lacks as the placeholder.
 std::string ToCp437(const CodePage& page, std::string_view text);
 
+// Plain CP437 cells, none of them carrying a character.
+ShownCells PlainCells(std::string_view cp437);
+// Up to `count` cells of `shown` from cell `from` (from 0) on.
+ShownCells PartOfCells(const ShownCells& shown, std::size_t from, std::size_t count = std::string::npos);
+// Drops the blank cells at the end.
+void DropTrailingBlanks(ShownCells& shown);
+
 // Appends plain CP437 cells, or shown cells.
 void AppendCells(ShownCells& to, std::string_view cp437);
 void AppendCells(ShownCells& to, const ShownCells& more);

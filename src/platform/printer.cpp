@@ -8,10 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
+#include <wchar.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/utf8.h"
@@ -55,9 +60,9 @@ class DestinationPrinter : public PrinterPort {
     return status;
   }
 
-  bool Write(const std::string& channel_bytes) override {
+  bool Write(const ShownCells& text) override {
     if (!OpenJob() || failed_) return false;
-    const std::string bytes = utf8_ ? PrinterUtf8(channel_bytes) : channel_bytes;
+    const std::string bytes = utf8_ ? PrinterUtf8(text) : text.cells;
     if (pipe_) {
       if (std::fwrite(bytes.data(), 1, bytes.size(), pipe_) != bytes.size() || std::fflush(pipe_) != 0)
         failed_ = true;
@@ -125,6 +130,29 @@ class DestinationPrinter : public PrinterPort {
 };
 
 DestinationPrinter destination_printer;
+
+// A UTF-8 locale to measure characters with: the C library's own, else the
+// user's when it is UTF-8; nullptr when there is none.
+locale_t Utf8Locale() {
+  for (const char* name : {"C.UTF-8", ""}) {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr);
+    if (locale == nullptr) continue;
+    if (std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0) return locale;
+    freelocale(locale);
+  }
+  return nullptr;
+}
+
+// Whether `ch` takes one column on paper, as wcwidth counts it. With no
+// locale to measure with, every character but the C1 controls does.
+bool OneColumnOnPaper(char32_t ch) {
+  static const locale_t utf8 = Utf8Locale();
+  if (utf8 == nullptr) return ch >= 0xA0;
+  const locale_t previous = uselocale(utf8);
+  const int columns = wcwidth(static_cast<wchar_t>(ch));
+  uselocale(previous);
+  return columns == 1;
+}
 PrinterPort* current_printer = nullptr;
 
 }  // namespace
@@ -133,10 +161,11 @@ PrinterPort& Printer() { return current_printer ? *current_printer : destination
 
 void SetPrinter(PrinterPort* printer) { current_printer = printer; }
 
-bool CapturePrinter::Write(const std::string& more) {
+bool CapturePrinter::Write(const ShownCells& text) {
   if (writes_before_failure == 0) return false;
   if (writes_before_failure > 0) --writes_before_failure;
-  bytes += more;
+  bytes += text.cells;
+  characters += text.characters;
   return true;
 }
 
@@ -146,12 +175,16 @@ bool PrinterCharsetIsUtf8(const std::string& text) {
   return lower == "utf-8" || lower == "utf8";
 }
 
-std::string PrinterUtf8(std::string_view cp437) {
+std::string PrinterUtf8(const ShownCells& text) {
   std::string out;
-  out.reserve(cp437.size());
-  for (const char c : cp437) {
+  out.reserve(text.cells.size());
+  for (std::size_t i = 0; i < text.cells.size(); ++i) {
+    const char c = text.cells[i];
     const auto code = static_cast<std::uint8_t>(c);
-    if (code < 0x20 || code == 0x7F) {
+    const char32_t carried = i < text.characters.size() ? text.characters[i] : 0;
+    if (carried != 0 && OneColumnOnPaper(carried)) {
+      AppendUtf8(out, carried);
+    } else if (code < 0x20 || code == 0x7F) {
       out.push_back(c);  // line ends, form feeds and printer controls
     } else if (code != 0xFF) {
       AppendUtf8(out, Cp437Glyph(code));

@@ -5,8 +5,12 @@
 // "|command", each job piped into the command; or "none". Unset, jobs are
 // appended to LPT1.PRN in the current directory. RAVEL_PRINTER_STATUS (a
 // byte in decimal, or 0x and hexadecimal digits) forces the status byte.
-// RAVEL_PRINTER_CHARSET=utf-8 sends a job's bytes to the destination in
-// UTF-8 instead of the channel's CP437 (PrinterUtf8).
+// A job is CP437 cells, one for each printed character; a cell of the
+// placeholder can carry the character of the record text it stands for, a
+// character CP437 lacks (codepage.h). The destination gets the CP437 bytes,
+// the carried characters as the placeholder. RAVEL_PRINTER_CHARSET=utf-8
+// sends the job in UTF-8 instead, each carried character as itself
+// (PrinterUtf8).
 //
 // A job opens at the first status check of a command and closes at its
 // end. A write that fails drops the rest of the job; the next status check
@@ -16,6 +20,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/codepage.h"
 
 namespace platform {
 
@@ -31,9 +37,9 @@ class PrinterPort {
   virtual ~PrinterPort() = default;
   // The status byte; opens the job when none is open.
   virtual std::uint8_t Status() = 0;
-  // Sends bytes of the open job (opening it first if need be). False when
+  // Sends cells of the open job (opening it first if need be). False when
   // the destination refused them; the rest of the job is then dropped.
-  virtual bool Write(const std::string& bytes) = 0;
+  virtual bool Write(const ShownCells& text) = 0;
   // Closes the job (a piped command gets its end of input and is waited for).
   virtual void EndJob() = 0;
 };
@@ -43,15 +49,16 @@ class PrinterPort {
 PrinterPort& Printer();
 void SetPrinter(PrinterPort* printer);
 
-// A printer that keeps every byte of every job, for tests.
+// A printer that keeps every cell of every job, for tests.
 class CapturePrinter : public PrinterPort {
  public:
   std::uint8_t Status() override { return status; }
-  bool Write(const std::string& bytes) override;
+  bool Write(const ShownCells& text) override;
   void EndJob() override { ++jobs_ended; }
 
   std::uint8_t status = kPrinterReadyStatus;
-  std::string bytes;
+  std::string bytes;          // the CP437 bytes
+  std::u32string characters;  // for each byte, the character it carries (0 for none)
   int jobs_ended = 0;
   // Writes accepted before every further write fails; negative: no limit.
   int writes_before_failure = -1;
@@ -61,10 +68,12 @@ class CapturePrinter : public PrinterPort {
 // in any case.
 bool PrinterCharsetIsUtf8(const std::string& text);
 
-// The channel's CP437 bytes in UTF-8: each character as the glyph the screen
-// shows for it, the paragraph mark 0xFF as nothing, control codes (below 32,
-// and 127) kept as they are.
-std::string PrinterUtf8(std::string_view cp437);
+// A job's cells in UTF-8: a carried character as itself where it takes one
+// column (a wide, combining or control character stays the placeholder, so
+// that columns stay where they are), every other cell as the glyph the
+// screen shows for it, the paragraph mark 0xFF as nothing, control codes
+// (below 32, and 127) kept as they are.
+std::string PrinterUtf8(const ShownCells& text);
 
 // Parses RAVEL_PRINTER_STATUS's form: decimal, or 0x followed by hex digits,
 // 0 to 255. False for anything else.

@@ -8,7 +8,7 @@ namespace {
 
 Channel channel;
 
-void Send(const std::string& bytes) { platform::Printer().Write(bytes); }
+void Send(const platform::ShownCells& text) { platform::Printer().Write(text); }
 
 }  // namespace
 
@@ -29,35 +29,40 @@ void SetLineWidth(int width) {
   channel.column = 1;
 }
 
-void PrintItem(const std::string& text) {
-  if (text == "\r") {
+void PrintItem(const std::string& text) { PrintItem(platform::PlainCells(text)); }
+
+void PrintItem(const platform::ShownCells& text) {
+  if (text.cells == "\r") {
     Send(text);
     channel.column = 1;
     return;
   }
   const auto width = static_cast<std::size_t>(channel.width);
-  if (channel.column > 1 && static_cast<std::size_t>(channel.column) - 1 + text.size() > width) PrintLineEnd();
+  const std::size_t size = text.cells.size();
+  if (channel.column > 1 && static_cast<std::size_t>(channel.column) - 1 + size > width) PrintLineEnd();
   std::size_t done = 0;
-  while (text.size() - done > width) {
-    Send(text.substr(done, width));
+  while (size - done > width) {
+    Send(platform::PartOfCells(text, done, width));
     PrintLineEnd();
     done += width;
   }
-  Send(text.substr(done));
-  channel.column += static_cast<int>(text.size() - done);
+  Send(platform::PartOfCells(text, done));
+  channel.column += static_cast<int>(size - done);
 }
 
-void PrintItemLine(const std::string& text) {
+void PrintItemLine(const std::string& text) { PrintItemLine(platform::PlainCells(text)); }
+
+void PrintItemLine(const platform::ShownCells& text) {
   PrintItem(text);
   PrintLineEnd();
 }
 
 void PrintLineEnd() {
-  Send("\r\n");
+  Send(platform::PlainCells("\r\n"));
   channel.column = 1;
 }
 
-void PrintFormFeed() { Send("\f"); }
+void PrintFormFeed() { Send(platform::PlainCells("\f")); }
 
 void EndPrintJob() { platform::Printer().EndJob(); }
 

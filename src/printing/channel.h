@@ -2,11 +2,16 @@
 // column, CR LF line ends, form feeds and the break of items that run past
 // the line width; and the printer status check with its three outcomes.
 //
-// Owns the channel state (one per program). Bytes go to platform::Printer().
+// Owns the channel state (one per program). Cells go to platform::Printer():
+// one for each character, so that the record text of any code page counts
+// and breaks by character; a cell can carry a character CP437 lacks
+// (platform::ShownCells), which a UTF-8 printer prints as itself.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/codepage.h"
 
 namespace printing {
 
@@ -35,10 +40,13 @@ void SetLineWidth(int width);
 
 // Writes `text` with the width rule: an item that would run past column W
 // starts on a new line; an item longer than W is broken after every W
-// characters. A lone carriage return sets the column back to 1.
+// characters. A lone carriage return sets the column back to 1. Plain
+// CP437 text, or cells.
 void PrintItem(const std::string& text);
+void PrintItem(const platform::ShownCells& text);
 // PrintItem followed by a line end.
 void PrintItemLine(const std::string& text);
+void PrintItemLine(const platform::ShownCells& text);
 // Carriage return and line feed.
 void PrintLineEnd();
 // Character 12.

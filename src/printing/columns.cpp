@@ -31,13 +31,13 @@ struct ColumnReport {
   int width = 0;                // CW
   int spacing = 0;              // CS
   int margin = 0;               // M
-  std::vector<std::vector<std::string>> grid;  // body lines by column, then line
+  std::vector<std::vector<platform::ShownCells>> grid;  // body lines by column, then line
   int filled = 0;               // q: records in the row being filled
   double selected = 0;          // S
   std::string last_record;      // the last record the walk read
 };
 
-void PrintWithMargin(const ColumnReport& report, const std::string& line) {
+void PrintWithMargin(const ColumnReport& report, const platform::ShownCells& line) {
   PrintItem(Blanks(report.margin));
   PrintItemLine(line);
 }
@@ -46,15 +46,15 @@ void PrintWithMargin(const ColumnReport& report, const std::string& line) {
 // (before the first field code) are printed and move the body start past
 // them; up to F further lines are kept, cut at their paragraph mark, as the
 // record's column.
-void ReadTemplate(ColumnReport& report, const std::string& record, std::vector<std::string>& column) {
+void ReadTemplate(ColumnReport& report, const std::string& record, std::vector<platform::ShownCells>& column) {
   column.clear();
   report.body_lines = 0;
   const auto most = static_cast<std::size_t>(std::max<int>(shell::state.field_count, 0));
   std::size_t next = report.body_start;
   while (column.size() < most && next < report.file.size()) {
-    std::string line = report.file[next++];
+    platform::ShownCells line;
     bool field_code = false;
-    MergeLine(line, record, field_code);
+    MergeLine(report.file[next++], record, line, field_code);
     if (!field_code && report.header_open) {
       PrintWithMargin(report, line);
       report.body_start = next;
@@ -64,7 +64,7 @@ void ReadTemplate(ColumnReport& report, const std::string& record, std::vector<s
       ++report.body_lines;
       report.header_open = false;
     }
-    column.push_back(line.substr(0, line.find(kParagraphMark)));
+    column.push_back(platform::PartOfCells(line, 0, line.cells.find(kParagraphMark)));
   }
 }
 
@@ -82,11 +82,13 @@ void PrintRow(ColumnReport& report) {
   for (int r = 0; r < report.body_lines; ++r) {
     for (int s = 0; s < report.filled; ++s) {
       if (s == 0) PrintItem(Blanks(report.margin));
-      const std::vector<std::string>& column = report.grid[static_cast<std::size_t>(s)];
-      std::string text = static_cast<std::size_t>(r) < column.size() ? column[static_cast<std::size_t>(r)] : "";
-      text = text.substr(0, static_cast<std::size_t>(report.width));
+      const std::vector<platform::ShownCells>& column = report.grid[static_cast<std::size_t>(s)];
+      const platform::ShownCells text =
+          static_cast<std::size_t>(r) < column.size()
+              ? platform::PartOfCells(column[static_cast<std::size_t>(r)], 0, static_cast<std::size_t>(report.width))
+              : platform::ShownCells{};
       PrintItem(text);
-      PrintItem(Blanks(report.width - static_cast<int>(text.size())));
+      PrintItem(Blanks(report.width - static_cast<int>(text.cells.size())));
       if (s + 1 < report.filled) {
         PrintItem(Blanks(report.spacing));
       } else {
@@ -102,9 +104,9 @@ void PrintRow(ColumnReport& report) {
 void PrintTrailer(const ColumnReport& report) {
   const std::size_t first = report.body_start + static_cast<std::size_t>(report.body_lines);
   for (std::size_t i = first; i < report.file.size(); ++i) {
-    std::string line = report.file[i];
+    platform::ShownCells line;
     bool field_code = false;
-    MergeLine(line, report.last_record, field_code);
+    MergeLine(report.file[i], report.last_record, line, field_code);
     PrintItemLine(line);
   }
 }
@@ -120,7 +122,7 @@ bool PrintRows(ColumnReport& report, selection::Walk& walk) {
       ++report.filled;
       // The merge reads the values itself; fetching them first stops the
       // command at a record whose fields cannot be read.
-      std::vector<std::string> values;
+      std::vector<platform::ShownCells> values;
       if (!FieldValuesByPosition(walk.record, values)) return false;
       ReadTemplate(report, walk.record, report.grid[static_cast<std::size_t>(report.filled - 1)]);
       if (report.filled == report.columns || report.selected == shell::state.record_count) PrintRow(report);

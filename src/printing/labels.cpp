@@ -19,17 +19,23 @@ namespace {
 
 constexpr int kLinesAfterLabel = 3;
 
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+platform::ShownCells Joined(std::initializer_list<platform::ShownCells> parts) {
+  platform::ShownCells line;
+  for (const platform::ShownCells& part : parts) platform::AppendCells(line, part);
+  return line;
 }
 
 // The built-in address: positions 1, 2, 4, 5, 6 and 7 (position 3 is not
 // used); positions beyond the field count are empty.
-std::vector<std::string> BuiltInLabel(std::vector<std::string> values) {
+std::vector<platform::ShownCells> BuiltInLabel(std::vector<platform::ShownCells> values) {
   values.resize(std::max<std::size_t>(values.size(), 7));
-  const auto p = [&values](int position) { return WithoutTrailingBlanks(values[static_cast<std::size_t>(position - 1)]); };
-  return {p(1) + " " + p(2), values[3], p(5) + ", " + p(6) + " " + p(7)};
+  const auto p = [&values](int position) {
+    platform::ShownCells value = values[static_cast<std::size_t>(position - 1)];
+    platform::DropTrailingBlanks(value);
+    return value;
+  };
+  const platform::ShownCells blank = platform::PlainCells(" "), comma = platform::PlainCells(", ");
+  return {Joined({p(1), blank, p(2)}), values[3], Joined({p(5), comma, p(6), blank, p(7)})};
 }
 
 // An empty browse row leaves no record behind: the buffer is empty or the
@@ -38,9 +44,9 @@ bool HoldsNoRecord(const std::string& record) { return record.find_first_not_of(
 
 }  // namespace
 
-bool BuildLabel(const std::string& record, std::vector<std::string>& lines) {
+bool BuildLabel(const std::string& record, std::vector<platform::ShownCells>& lines) {
   lines.clear();
-  std::vector<std::string> values;
+  std::vector<platform::ShownCells> values;
   if (!FieldValuesByPosition(record, values)) return false;
   const std::string name = shell::DataFileCompanion(".LBL");
   std::vector<std::string> file_lines;
@@ -49,24 +55,24 @@ bool BuildLabel(const std::string& record, std::vector<std::string>& lines) {
     return true;
   }
   if (file_lines.size() > static_cast<std::size_t>(kMaxLabelLines)) file_lines.resize(kMaxLabelLines);
-  for (std::string& line : file_lines) {
+  for (const std::string& line : file_lines) {
     bool field_code = false;
-    MergeLine(line, record, field_code);
-    lines.push_back(line);
+    lines.emplace_back();
+    MergeLine(line, record, lines.back(), field_code);
   }
   return true;
 }
 
 void PrintLabel(const std::string& record) {
   if (HoldsNoRecord(record)) return;
-  std::vector<std::string> lines;
+  std::vector<platform::ShownCells> lines;
   if (!BuildLabel(record, lines)) return;
   if (!PrinterReady()) {
     ShowPrinterError(shell::state.status);
     return;
   }
   const std::string margin(static_cast<std::size_t>(std::max<int>(shell::settings.left_margin, 0)), ' ');
-  for (const std::string& line : lines) {
+  for (const platform::ShownCells& line : lines) {
     PrintItem(margin);
     PrintItemLine(line);
   }

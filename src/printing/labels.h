@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace printing {
 
 constexpr int kMaxLabelLines = 10;
@@ -20,7 +22,7 @@ constexpr int kMaxLabelLines = 10;
 // The label of the record buffer `record`: its lines as printed, before
 // the margin. False (nothing to print) when a GetField failed: the error
 // line shows and the selection's cancel flag is set.
-bool BuildLabel(const std::string& record, std::vector<std::string>& lines);
+bool BuildLabel(const std::string& record, std::vector<platform::ShownCells>& lines);
 
 // One label for `record`: nothing for an empty or blank buffer (no record); the label built,
 // then a printer check (not ready: the printer error box, no line printed),

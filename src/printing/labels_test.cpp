@@ -131,7 +131,7 @@ TEST_F(LabelsTest, FailingFieldReadSkipsTheLabelAndTheListGoesOn) {
   OpenAddresses();
   std::string short_record = records::record.buffer;
   short_record.pop_back();
-  std::vector<std::string> lines;
+  std::vector<platform::ShownCells> lines;
   EXPECT_FALSE(BuildLabel(short_record, lines));
   EXPECT_EQ(selection::state.cancel, -1);
   EXPECT_TRUE(shell::state.message_pending);

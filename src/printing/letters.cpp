@@ -49,11 +49,12 @@ std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std:
 void PrintLetterLines(const std::vector<std::string>& lines, const std::string& record) {
   const int margin = std::max<int>(shell::settings.left_margin, 0);
   const int keep = std::max(TheChannel().width - margin - 2, 0);
-  for (std::string line : lines) {
+  for (const std::string& line : lines) {
+    platform::ShownCells merged;
     bool field_code = false;
-    MergeLine(line, record, field_code);
+    MergeLine(line, record, merged, field_code);
     PrintItem(Blanks(margin));
-    PrintItem(line.substr(0, static_cast<std::size_t>(keep)));
+    PrintItem(platform::PartOfCells(merged, 0, static_cast<std::size_t>(keep)));
     PrintLineEnd();
   }
 }

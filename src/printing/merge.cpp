@@ -85,28 +85,28 @@ bool IsDateField(int number) {
 }
 
 // The text a field code stands for.
-std::string FieldText(int number, const std::string& text, const std::string& record) {
-  if (IsDateField(number)) return EngineDate("A2", text, record);
-  if (shell::state.letter_type == " FORM ") return shell::ShownText(text);
-  return shell::ShownText(WithoutTrailingBlanks(text));
+platform::ShownCells FieldText(int number, const std::string& text, const std::string& record) {
+  if (IsDateField(number)) return platform::PlainCells(EngineDate("A2", text, record));
+  if (shell::state.letter_type == " FORM ") return FullWidth(text);
+  return shell::ShownCellsOf(WithoutTrailingBlanks(text));
 }
 
 // The replacement of the code that opens at `open` in `line`; false when
 // the merge of the line ends there. `by_field` tells a field's value.
 bool Replacement(const std::string& line, std::size_t open, const std::string& code, const std::string& record,
-                 std::string& replacement, bool& by_field) {
+                 platform::ShownCells& replacement, bool& by_field) {
   const std::string key = UpperCased(code.substr(0, kKeyLength));
   by_field = false;
   if (key == "@DATE") {
-    replacement = TodayLongDate();
+    replacement = platform::PlainCells(TodayLongDate());
     return true;
   }
   if (key == "@MMDDYY") {
-    replacement = TodayWithHyphens();
+    replacement = platform::PlainCells(TodayWithHyphens());
     return true;
   }
   if (key == "@TIME") {
-    replacement = ClockTime();
+    replacement = platform::PlainCells(ClockTime());
     return true;
   }
   std::string wanted = code;
@@ -120,27 +120,36 @@ bool Replacement(const std::string& line, std::size_t open, const std::string& c
   std::string text;
   if (FindField(wanted, record, number, text) != Lookup::kFound) return false;
   by_field = true;
-  replacement = IsFieldDateKey(key) ? EngineDate(std::string{'A', key[5]}, text, record) : FieldText(number, text, record);
+  replacement = IsFieldDateKey(key) ? platform::PlainCells(EngineDate(std::string{'A', key[5]}, text, record))
+                                     : FieldText(number, text, record);
   return true;
 }
 
 }  // namespace
 
-void MergeLine(std::string& line, const std::string& record, bool& field_code) {
+platform::ShownCells FullWidth(const std::string& stored) {
+  return shell::ShownPart(stored, 1, static_cast<int>(stored.size()));
+}
+
+void MergeLine(const std::string& line, const std::string& record, platform::ShownCells& merged, bool& field_code) {
   field_code = false;
+  merged = {};
   std::size_t from = 0;
   for (;;) {
     const std::size_t open = line.find(kOpenMark, from);
-    if (open == std::string::npos) return;
-    const std::size_t close = line.find(kCloseMark, open + kOpenMark.size());
-    if (close == std::string::npos) return;
-    const std::string code = line.substr(open + kOpenMark.size(), close - open - kOpenMark.size());
-    std::string replacement;
+    const std::size_t close = open == std::string::npos ? open : line.find(kCloseMark, open + kOpenMark.size());
+    platform::ShownCells replacement;
     bool by_field = false;
-    if (!Replacement(line, open, code, record, replacement, by_field)) return;
+    if (close == std::string::npos ||
+        !Replacement(line, open, line.substr(open + kOpenMark.size(), close - open - kOpenMark.size()), record,
+                     replacement, by_field)) {
+      platform::AppendCells(merged, std::string_view(line).substr(from));
+      return;
+    }
     field_code = field_code || by_field;
-    line.replace(open, close + kCloseMark.size() - open, replacement);
-    from = open + replacement.size();
+    platform::AppendCells(merged, std::string_view(line).substr(from, open - from));
+    platform::AppendCells(merged, replacement);
+    from = close + kCloseMark.size();
   }
 }
 
@@ -162,7 +171,7 @@ std::string EngineDate(const std::string& form, const std::string& stored, const
   return result + std::string(kDateBlanks, ' ');
 }
 
-bool FieldValuesByPosition(const std::string& record, std::vector<std::string>& values) {
+bool FieldValuesByPosition(const std::string& record, std::vector<platform::ShownCells>& values) {
   shell::ProgramState& s = shell::state;
   values.clear();
   for (int position = 1; position <= s.field_count && position <= records::kMaxFields; ++position) {
@@ -175,7 +184,7 @@ bool FieldValuesByPosition(const std::string& record, std::vector<std::string>& 
       selection::state.cancel = -1;
       return false;
     }
-    values.push_back(shell::ShownText(text));
+    values.push_back(FullWidth(text));
   }
   return true;
 }

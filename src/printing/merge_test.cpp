@@ -37,9 +37,10 @@ class LetterMergeTest : public testing::LayoutTest {
   }
 
   std::string Merged(const std::string& line, int recno, bool& field_code) {
-    std::string text = line;
-    MergeLine(text, Record(recno), field_code);
-    return text;
+    platform::ShownCells merged;
+    MergeLine(line, Record(recno), merged, field_code);
+    EXPECT_EQ(merged.characters, std::u32string(merged.cells.size(), 0)) << line;
+    return merged.cells;
   }
 };
 
@@ -102,10 +103,10 @@ TEST_F(LetterMergeTest, EmptyOrQuotedDatesBecomeFortyBlanks) {
 TEST_F(LetterMergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
   std::string record = Record(1);
   record.pop_back();  // one byte short: GetField refuses it
-  std::string line = "*#@TIME#* *#LAST#* *#@DATE#*";
+  platform::ShownCells line;
   bool field_code = true;
-  MergeLine(line, record, field_code);
-  EXPECT_EQ(line, " 9:05 am *#LAST#* *#@DATE#*");
+  MergeLine("*#@TIME#* *#LAST#* *#@DATE#*", record, line, field_code);
+  EXPECT_EQ(line.cells, " 9:05 am *#LAST#* *#@DATE#*");
   EXPECT_FALSE(field_code);
   EXPECT_TRUE(shell::state.message_pending);
   EXPECT_EQ(shell::testing::Text(platform::screen, 25, 1, 7), "ERROR: ");
@@ -114,12 +115,12 @@ TEST_F(LetterMergeTest, FailingFieldReadShowsTheErrorLineAndLeavesTheRest) {
 TEST_F(LetterMergeTest, FieldValuesFollowTheBrowseColumnOrder) {
   records::field_table.entries[1].display_position = 5;
   records::field_table.entries[5].display_position = 1;
-  std::vector<std::string> values;
+  std::vector<platform::ShownCells> values;
   ASSERT_TRUE(FieldValuesByPosition(Record(1), values));
   ASSERT_EQ(values.size(), 8u);
-  EXPECT_EQ(values[0], "BOSTON  ");
-  EXPECT_EQ(values[4], "John      ");
-  EXPECT_EQ(values[7], "19890105");
+  EXPECT_EQ(values[0].cells, "BOSTON  ");
+  EXPECT_EQ(values[4].cells, "John      ");
+  EXPECT_EQ(values[7].cells, "19890105");
 
   std::string record = Record(1);
   record.pop_back();
@@ -128,17 +129,32 @@ TEST_F(LetterMergeTest, FieldValuesFollowTheBrowseColumnOrder) {
   EXPECT_TRUE(shell::state.message_pending);
 }
 
-TEST_F(LetterMergeTest, ValuesOfAFileInAnotherPageArePrintedInThePrintersCp437) {
-  ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
-  std::string record = Record(1);
-  record.replace(1, 10, "J\xF6rg \xC1lv  ");  // "Jörg Álv" in cp1252
-  std::string line = "Dear *#FIRST#*!";
-  bool field_code = false;
-  MergeLine(line, record, field_code);
-  EXPECT_EQ(line, "Dear J\x94rg \xFElv!");
-  std::vector<std::string> values;
-  ASSERT_TRUE(FieldValuesByPosition(record, values));
-  EXPECT_EQ(values[0], "J\x94rg \xFElv  ");
+TEST_F(LetterMergeTest, ValuesOfAFileInAnotherPageAreItsCharactersOneCellEach) {
+  struct Case {
+    const char* page;
+    std::string stored;  // FIRST, 10 bytes
+  };
+  // "Jörg Álv": ö is CP437's 0x94, Á a placeholder cell carrying its character.
+  const Case cases[] = {
+      {"1252", "J\xF6rg \xC1lv  "},
+      {"UTF-8", "J\xC3\xB6rg \xC3\x81lv"},
+  };
+  std::u32string carried(14, 0);
+  carried[10] = U'\u00C1';
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::BuildNamedCodePage(c.page, shell::state.text_page));
+    std::string record = Record(1);
+    record.replace(1, 10, c.stored);
+    platform::ShownCells line;
+    bool field_code = false;
+    MergeLine("Dear *#FIRST#*!", record, line, field_code);
+    EXPECT_EQ(line.cells, "Dear J\x94rg \xFElv!") << c.page;
+    EXPECT_EQ(line.characters, carried) << c.page;
+    std::vector<platform::ShownCells> values;
+    ASSERT_TRUE(FieldValuesByPosition(record, values));
+    EXPECT_EQ(values[0].cells, "J\x94rg \xFElv  ") << c.page;  // at full width
+    EXPECT_EQ(values[0].characters[5], U'\u00C1') << c.page;
+  }
 }
 
 }  // namespace

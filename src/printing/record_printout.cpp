@@ -12,7 +12,6 @@
 #include "selection/browse.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
-#include "shell/text_page.h"
 
 namespace printing {
 namespace {
@@ -55,7 +54,7 @@ bool PrintField(int number, int width) {
     // The engine's long date "January 5, 1989" and 10 blanks, or 40 blanks.
     PrintItemLine(EngineDate("A1", text, records::record.buffer));
   } else {
-    PrintItemLine(shell::ShownText(text.substr(0, static_cast<std::size_t>(width - 1))));
+    PrintItemLine(platform::PartOfCells(FullWidth(text), 0, static_cast<std::size_t>(width - 1)));
   }
   return true;
 }

@@ -87,7 +87,7 @@ PageOutcome PrintPageLines(const ReportLayout& layout, selection::Walk& walk, in
     if (!selection::ReadWalkRecord(walk)) return PageOutcome::kWalkEnded;
     if (selection::PassesSelection(walk.record, walk.recno)) {
       ++line;
-      PrintItemLine(records::RowText(walk.record, layout.columns).substr(0, width));
+      PrintItemLine(platform::PartOfCells(records::RowCells(walk.record, layout.columns), 0, width));
       if (selection::EscapeWaiting()) return PageOutcome::kWalkEnded;
       ShowCounters(page, line);
     }

@@ -189,10 +189,6 @@ platform::ShownCells RowCells(const std::string& record, const std::vector<int>&
   return text;
 }
 
-std::string RowText(const std::string& record, const std::vector<int>& fields) {
-  return RowCells(record, fields).cells;
-}
-
 platform::ShownCells RowCells(const std::string& record) { return RowCells(record, browse.shown); }
 
 // ---- the window -------------------------------------------------------------

@@ -60,10 +60,9 @@ std::string ColumnHeadings(const std::vector<int>& fields);
 // padded or cut to its column width. Memo fields show no text: their column
 // stays blank so the columns after it line up with the headings. Empty
 // when the record is blank; a failing GetField shows the error line and
-// ends the text there. As cells (RowCells), a cell carries the character
-// of the file's code page that CP437 lacks; as text, the CP437 codes alone.
+// ends the text there. A cell carries the character of the file's code
+// page that CP437 lacks.
 platform::ShownCells RowCells(const std::string& record, const std::vector<int>& fields);
-std::string RowText(const std::string& record, const std::vector<int>& fields);
 // The cells for the columns the screen shows now.
 platform::ShownCells RowCells(const std::string& record);
 

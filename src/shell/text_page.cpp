@@ -77,7 +77,6 @@ void HintAtAGuessedCodePage(const std::vector<std::string>& records) {
   ShowHint(name + " names no code page: shown as CP437; set RAVEL_CODEPAGE");
 }
 
-std::string ShownText(const std::string& stored) { return platform::ToCp437(state.text_page, stored); }
 
 TypingInTextPage::TypingInTextPage() : previous_(console::TypingCodePage()) {
   console::SetTypingCodePage(state.text_page);

@@ -1,6 +1,6 @@
 // The code page of the open data file's text, and that text as a person
-// meets it: on the screen, where a cell carries a character CP437 lacks,
-// and on the printer channel, which speaks CP437.
+// meets it: on the screen and on the printer channel, where a cell carries
+// a character CP437 lacks.
 //
 // The page lives in the program state (state.h, text_page). Record bytes,
 // index keys and comparisons never pass through it; only the record screens,
@@ -47,10 +47,6 @@ void ChooseTextPage();
 // the prompt line says that CP437 is a guess, until the next key; not over
 // a message the user has not yet seen.
 void HintAtAGuessedCodePage(const std::vector<std::string>& records);
-
-// Stored text of the open data file as CP437 codes: a character CP437
-// lacks becomes the placeholder, never another letter.
-std::string ShownText(const std::string& stored);
 
 // While one lives, typed characters arrive in the open data file's page
 // (state.text_page), so that a text being edited holds the bytes that will

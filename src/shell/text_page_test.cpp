@@ -89,7 +89,7 @@ TEST_F(TextPageTest, TheOpenFilesTextIsShownThroughItsPage) {
   ASSERT_EQ(state.status, 0);
   ChooseTextPage();
   EXPECT_EQ(state.text_page.number, 1252);
-  EXPECT_EQ(ShownText("Atl\xE2ntico \xC1"), "Atl\x83ntico \xFE");
+  EXPECT_EQ(ShownCellsOf("Atl\xE2ntico \xC1").cells, "Atl\x83ntico \xFE");
   const platform::ShownCells shown = ShownCellsOf("\xD8 \x80");
   EXPECT_EQ(shown.cells, "\xFE \xFE");
   EXPECT_EQ(shown.characters, (std::u32string{U'\u00D8', 0, U'\u20AC'}));

@@ -6,7 +6,8 @@ UTF-8 terminal is stored in the file's code page, python3-dbfread reads it
 back in the file's encoding, the index keeps the order of the stored bytes
 and byte 29 stays as it was. A database made by create declares its code
 page, so python3-dbfread's default settings and GDAL's ogr2ogr read it. A
-letter printed with RAVEL_PRINTER_CHARSET=utf-8 is UTF-8."""
+letter printed with RAVEL_PRINTER_CHARSET=utf-8 is UTF-8, the letters of
+the record text CP437 lacks as themselves."""
 
 import csv
 import os
@@ -18,7 +19,6 @@ import dbfread
 import dbtools
 import term
 
-PLACEHOLDER = "\u25a0"
 PLACES = [("São Paulo", "SP"), ("Jardim Atlântico", "RJ")]
 
 
@@ -132,7 +132,7 @@ class CodePageTest(dbtools.FolderTest):
             self.assertEqual(t.wait_exit(), 0)
         printed = dbtools.read_bytes(output).decode("utf-8")
         self.assertEqual(printed, "Olá! ä Jardim Atlântico\r\n╔═╗\r\n\f\r\n"
-                                  "Olá! ä S%so Paulo\r\n╔═╗\r\n\f\r\n" % PLACEHOLDER)
+                                  "Olá! ä São Paulo\r\n╔═╗\r\n\f\r\n")
 
 
 class CreatedFileTest(dbtools.FolderTest):
