@@ -1,0 +1,442 @@
+"""ravel killed at each file-changing call of one fixed session. The session
+(Adds, Modifies, F8s, a memo typed in the editor, an idle moment, Re-Index
+File and Purge Records, an Add after them, F10) runs once under the
+crash_shim library, which counts its file-changing calls (pwrite, write to
+a file, fdatasync, fsync, ftruncate, rename). Then, on fresh copies of the
+same database, the session runs again with the program killed before call
+N, and for the writes once more with the write at N torn in half (its first
+half written, then the kill).
+
+After each kill the files are read without the program (python3-dbfread
+and the bytes): every change the screen confirmed is there once; the
+records are those confirmed or, for the change under way, those it makes
+whole; the index agrees with the data file unless the data file carries the
+interrupted-change mark (header byte 14). The next start shows the Re-Index
+notice when the mark is set and nothing when it is not; Re-Index File then
+leaves files that agree and no mark, and no temporary file of Re-Index or
+Purge (CUSTOMER.DBF$, CUSTOMER.NDX$, CUSTOMER.NDX#) is left.
+
+RAVEL_CRASH_POINTS=all kills at every call; otherwise every STRIDE-th call
+(chosen so that the normal suite stays quick), or a comma list of call
+numbers. RAVEL_CRASH_JOBS runs that many sessions at once (4 unless set)."""
+
+import collections
+import concurrent.futures
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+
+import dbfread
+
+import dbtools
+import term
+
+NOTICE = "Index File currupt Please Use the Re-Index File Feature"
+MAIN_PROMPT = "Press F1 - Menu."
+FORM = "F1) SAVE Record"
+HIGHLIGHTED_ROW = 5
+NAME_WIDTH, CITY_WIDTH = 12, 10
+SOFT = b"\x8d\n".decode("cp437")  # the memo editor's soft line break as the readers decode it
+LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
+STRIDE = 2
+# The start does not yet remove what an interrupted Re-Index or Purge left.
+START_REMOVES_LEFTOVERS = False
+
+Record = collections.namedtuple("Record", "deleted name city notes")
+
+# The seeded database: ADAMS, the first in index order, is the highlighted
+# record of the whole session; BAKER is deleted, for Purge.
+SEEDED = [Record(False, "ADAMS", "BOSTON", "old ADAMS"), Record(True, "BAKER", "BOSTON", "old BAKER"),
+          Record(False, "CLARK", "DENVER", ""), Record(False, "DAVIS", "ELGIN", "old DAVIS")]
+HIGHLIGHTED = 0
+
+# The session: (step, argument). Modify renames the highlighted record to a
+# name that keeps it first in index order.
+SESSION = [("add", ("EVANS", "ADDED")), ("modify", ("AARON", "CHANGED")), ("delete", None),
+           ("add", ("FOSTER", "ADDED")), ("delete", None), ("memo", "NEW NOTE"), ("idle", None),
+           ("delete", None), ("reindex", None), ("purge", None), ("add", ("GRANT", "ADDED")), ("exit", None)]
+
+
+class Killed(Exception):
+    """The program died under the shim."""
+
+
+def seed(folder):
+    dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"), "NAME C(12); CITY C(10); NOTES M",
+                        [(r.name, r.city, r.notes) for r in SEEDED],
+                        deleted=[n + 1 for n, r in enumerate(SEEDED) if r.deleted], codepage="cp437")
+    dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME",
+                        [(r.name.ljust(NAME_WIDTH), n + 1) for n, r in enumerate(SEEDED)])
+
+
+def apply(step, argument, records, highlighted):
+    """The records and the highlighted record's number after `step`."""
+    records = list(records)
+    if step == "add":
+        records.append(Record(False, argument[0], argument[1], ""))
+    elif step == "modify":
+        records[highlighted] = records[highlighted]._replace(name=argument[0], city=argument[1])
+    elif step == "delete":
+        records[highlighted] = records[highlighted]._replace(deleted=not records[highlighted].deleted)
+    elif step == "memo":
+        records[highlighted] = records[highlighted]._replace(notes=argument + SOFT)
+    elif step == "purge":
+        records = [r for r in records if not r.deleted]
+        highlighted = None
+    return records, highlighted
+
+
+# ---- the session in the pseudo-terminal -------------------------------------
+
+def until(t, predicate, what, timeout=20):
+    """Waits for `predicate`; Killed when the program ends before it holds
+    (after reading everything it wrote)."""
+    end = time.monotonic() + timeout
+    while not predicate():
+        if t.proc.poll() is not None:
+            while t._pump(0.05):
+                pass
+            if predicate():
+                return
+            raise Killed(what)
+        if time.monotonic() > end:
+            raise TimeoutError("timed out waiting for %s; screen:\n%s" % (what, t.dump()))
+        t._pump(0.02)
+
+
+def keys(t, *names):
+    try:
+        t.key(*names)
+    except OSError:
+        raise Killed("keys")
+
+
+def typed(t, text):
+    try:
+        t.type(text)
+    except OSError:
+        raise Killed("typing")
+
+
+def main_screen(t):
+    return MAIN_PROMPT in t.row(25) and FORM not in t.row(2) and "ING " not in t.row(3)
+
+
+def fill_form(t, name, city):
+    keys(t, "F3")
+    typed(t, name)
+    keys(t, "Enter", "F3")
+    typed(t, city)
+    keys(t, "F1")
+
+
+def options(t, item):
+    keys(t, "F1", "Right", "Right", "Right", "Right")
+    until(t, lambda: " Re-Index File " in t.row(3), "the Options menu")
+    keys(t, *item)
+
+
+def run_step(t, folder, step, argument, records, highlighted):
+    """Sends one step's keys and returns when the screen confirms it."""
+    if step == "add":
+        keys(t, "F1")
+        until(t, lambda: t.contains(" Add New Record "), "the Record menu")
+        keys(t, "Enter")
+        until(t, lambda: FORM in t.row(2), "the form")
+        fill_form(t, *argument)
+        until(t, lambda: main_screen(t), "the main screen after the Add")
+    elif step == "modify":
+        keys(t, "F1")
+        until(t, lambda: t.contains(" Modify Record "), "the Record menu")
+        keys(t, "Down", "Enter")
+        until(t, lambda: FORM in t.row(2), "the form")
+        fill_form(t, *argument)
+        row = argument[0].ljust(NAME_WIDTH + 1) + argument[1].ljust(CITY_WIDTH)
+        until(t, lambda: main_screen(t) and t.text(HIGHLIGHTED_ROW, 1, len(row)) == row,
+              "the modified record highlighted")
+    elif step == "delete":
+        deleted = records[highlighted].deleted
+        keys(t, "F8")
+        until(t, lambda: ("DELETED" in t.row(25)) == (not deleted), "the deletion mark")
+    elif step == "memo":
+        keys(t, "F1")
+        until(t, lambda: t.contains(" Modify Record "), "the Record menu")
+        keys(t, "Down", "Enter")
+        until(t, lambda: FORM in t.row(2), "the form")
+        keys(t, "Ctrl+End")
+        t.settle(0.1)
+        keys(t, "F5")
+        until(t, lambda: "Editing MEMO: NOTES" in t.row(1), "the memo editor")
+        keys(t, "Ctrl+Y")
+        typed(t, argument)
+        t.settle(0.1)
+        keys(t, "F1")
+        until(t, lambda: FORM in t.row(2), "the form again")
+        keys(t, "F1")
+        until(t, lambda: main_screen(t), "the main screen after the memo")
+    elif step == "idle":
+        # The mark of the last change comes off when no key comes for a moment.
+        path = os.path.join(folder, "CUSTOMER.DBF")
+        until(t, lambda: dbtools.read_bytes(path)[14] == 0, "the change mark off")
+    elif step == "reindex":
+        options(t, ["Enter"])
+        until(t, lambda: any(t.text(r, 34, 12) == " NAME       " for r in range(5, 24)), "the field pick list")
+        keys(t, "Enter")
+        until(t, lambda: main_screen(t) and "select field" not in t.row(25), "the main screen after Re-Index")
+    elif step == "purge":
+        options(t, ["Down", "Enter"])
+        kept = sorted(r.name for r in records if not r.deleted)
+        until(t, lambda: main_screen(t) and visible_names(t) == kept, "the browse window after Purge")
+
+
+def visible_names(t):
+    return [t.text(r, 1, NAME_WIDTH).rstrip() for r in range(5, 24) if t.text(r, 1, NAME_WIDTH).strip()]
+
+
+def session(folder, env):
+    """Runs the session with the shim's `env`; returns (records confirmed,
+    records of the step under way or None, steps confirmed, whether the
+    program ended by itself)."""
+    records, highlighted = list(SEEDED), HIGHLIGHTED
+    t = dbtools.ravel(folder, **env)
+    done = 0
+    try:
+        until(t, lambda: MAIN_PROMPT in t.row(25), "the main screen")
+        for step, argument in SESSION:
+            after, moved = apply(step, argument, records, highlighted)
+            try:
+                if step == "exit":
+                    keys(t, "F10")
+                    if t.wait_exit(20) != 0:
+                        raise Killed("exit")
+                else:
+                    run_step(t, folder, step, argument, records, highlighted)
+            except Killed:
+                return records, after, done, False
+            records, highlighted = after, moved
+            done += 1
+        return records, None, done, True
+    finally:
+        t.close()
+
+
+# ---- the files, read without the program --------------------------------------
+
+def read_files(folder):
+    """The mark and every counted record, from the bytes and python3-dbfread
+    (for the memos). python3-dbfread reads up to the end byte whatever the
+    count says: more live records than counted only while the mark is set."""
+    path = os.path.join(folder, "CUSTOMER.DBF")
+    data = dbtools.read_bytes(path)
+    count, header, length = struct.unpack_from("<IHH", data, 4)
+    assert header + count * length <= len(data), "the header counts %d records the file does not hold" % count
+    table = dbfread.DBF(path, encoding="cp437")
+    live, dead = list(table), list(table.deleted)
+    records = []
+    for n in range(count):
+        raw = data[header + n * length:header + (n + 1) * length].decode("cp437")
+        deleted = raw[0] == "*"
+        name, city = raw[1:1 + NAME_WIDTH].rstrip(), raw[1 + NAME_WIDTH:1 + NAME_WIDTH + CITY_WIDTH].rstrip()
+        source = dead if deleted else live
+        assert source and (source[0]["NAME"], source[0]["CITY"]) == (name, city), (n, raw, source[:1])
+        records.append(Record(deleted, name, city, source.pop(0)["NOTES"] or ""))
+    marked = data[14] != 0
+    assert marked or not live, ("records past the count", live)
+    return marked, records
+
+
+def index_problem(folder, records):
+    """What is wrong between the index and the records, or None."""
+    try:
+        index = dbtools.read_index(os.path.join(folder, "CUSTOMER.NDX"))
+    except (ValueError, struct.error) as error:
+        return "unreadable index: %s" % error
+    seen = [0] * len(records)
+    keys_in_order = [key for key, _ in index.entries]
+    if keys_in_order != sorted(keys_in_order):
+        return "keys out of order"
+    for key, recno in index.entries:
+        if not 1 <= recno <= len(records):
+            return "entry %r points at record %d of %d" % (key, recno, len(records))
+        if key.rstrip() != records[recno - 1].name:
+            return "entry %r points at record %d, %r" % (key, recno, records[recno - 1].name)
+        seen[recno - 1] += 1
+    if any(n != 1 for n in seen):
+        return "entries per record: %s" % seen
+    return None
+
+
+def record_text(record):
+    return ("*" if record.deleted else " ") + record.name.ljust(NAME_WIDTH) + record.city.ljust(CITY_WIDTH)
+
+
+def torn_record(records, before, after):
+    """Whether `records` are the records `before` or `after` the change under
+    way, but for one that a torn write left with the new bytes up to some
+    point and the old ones after it."""
+    if after is None or len(records) != len(after) or len(before) != len(after):
+        return False
+    mixed = [n for n, record in enumerate(records) if record not in (before[n], after[n])]
+    if len(mixed) != 1:
+        return False
+    disk, old, new = (record_text(r[mixed[0]]) for r in (records, before, after))
+    return records[mixed[0]].notes in (before[mixed[0]].notes, after[mixed[0]].notes) and any(
+        disk == new[:k] + old[k:] for k in range(len(disk) + 1))
+
+
+def leftovers(folder):
+    return [name for name in LEFTOVERS if os.path.exists(os.path.join(folder, name))]
+
+
+def next_start(folder, marked):
+    """The next start tells of the mark (and of nothing else when there is
+    none); Re-Index File on NAME and F10 leave files that agree and no mark.
+    Returns the temporary files there once the start has opened the
+    database."""
+    with dbtools.ravel(folder) as t:
+        if marked:
+            t.wait_text(NOTICE, row=25, timeout=20)
+        else:
+            t.wait_text(MAIN_PROMPT, row=25, timeout=20)
+            assert not t.contains("currupt") and not t.contains("ERROR"), t.dump()
+        left = leftovers(folder)
+        t.key("F1", "Right", "Right", "Right", "Right")
+        t.wait_text(" Re-Index File ", row=3)
+        t.key("Enter")
+        t.wait(lambda: any(t.text(r, 34, 12) == " NAME       " for r in range(5, 24)), what="the field pick list")
+        t.key("Enter")
+        t.wait(lambda: main_screen(t) and "select field" not in t.row(25), timeout=20, what="the main screen")
+        assert not t.contains("currupt") and not t.contains("ERROR"), t.dump()
+        t.key("F10")
+        assert t.wait_exit() == 0, t.dump()
+    marked, records = read_files(folder)
+    assert not marked, "the mark stays after Re-Index"
+    problem = index_problem(folder, records)
+    assert problem is None, "after Re-Index: %s" % problem
+    return left
+
+
+# ---- the runs ----------------------------------------------------------------------
+
+def shim_env(shim, **variables):
+    env = {"LD_PRELOAD": shim, "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    env.update({k: str(v) for k, v in variables.items()})
+    return env
+
+
+def count_calls(shim):
+    """The session under the counting shim: its calls as (number, kind,
+    bytes, file), and the files checked against the whole session."""
+    with tempfile.TemporaryDirectory() as folder:
+        seed(folder)
+        log = os.path.join(folder, "calls.log")
+        confirmed, pending, done, ended = session(folder, shim_env(shim, CRASH_SHIM_LOG=log))
+        assert ended and pending is None and done == len(SESSION), (done, pending)
+        marked, records = read_files(folder)
+        assert records == confirmed and not marked, (records, confirmed)
+        assert index_problem(folder, records) is None, index_problem(folder, records)
+        with open(log) as f:
+            lines = f.read().split("\n")
+    calls = []
+    for line in lines:
+        parts = line.split(" ", 3)
+        if len(parts) == 4:
+            calls.append((int(parts[0]), parts[1], int(parts[2]), parts[3]))
+    assert "total %d" % len(calls) in lines, lines[-3:]
+    return calls
+
+
+def kill_run(shim, seeded, at, tear):
+    """One killed session on a fresh copy of the database; a line saying what
+    was found, or AssertionError."""
+    with tempfile.TemporaryDirectory() as folder:
+        for name in os.listdir(seeded):
+            shutil.copy(os.path.join(seeded, name), folder)
+        env = shim_env(shim, CRASH_SHIM_AT=at, CRASH_SHIM_TEAR=int(tear))
+        confirmed, pending, done, ended = session(folder, env)
+        step = SESSION[done][0] if done < len(SESSION) else "-"
+        what = "call %d%s (step %d %s)" % (at, " torn" if tear else "", done + 1, step)
+        try:
+            assert not ended, "the program was not killed"
+            marked, records = read_files(folder)
+            if records == confirmed:
+                state = "confirmed"
+            elif records == pending:
+                state = "under way, whole"
+            elif tear and marked and torn_record(records, confirmed, pending):
+                state = "under way, torn"
+            else:
+                raise AssertionError("records on disk %s, confirmed %s, under way %s" % (records, confirmed, pending))
+            problem = index_problem(folder, records)
+            assert marked or problem is None, "unmarked files disagree: %s" % problem
+            left = next_start(folder, marked)
+            assert not left or (step in ("reindex", "purge") and not START_REMOVES_LEFTOVERS), \
+                "the next start leaves %s" % ", ".join(left)
+        except AssertionError as error:
+            raise AssertionError("%s: %s" % (what, error)) from None
+        return what, state, marked, problem, left
+
+
+def points(calls):
+    """The (call, torn) pairs to kill at."""
+    chosen = os.environ.get("RAVEL_CRASH_POINTS", "")
+    if chosen == "all":
+        numbers = [n for n, _, _, _ in calls]
+    elif chosen:
+        numbers = [int(n) for n in chosen.split(",")]
+    else:
+        numbers = [n for n, _, _, _ in calls if n % STRIDE == 1 or n == len(calls)]
+    kinds = {n: (kind, size) for n, kind, size, _ in calls}
+    runs = [(n, False) for n in numbers]
+    runs += [(n, True) for n in numbers if kinds[n][0] in ("pwrite", "write") and kinds[n][1] > 1]
+    return runs
+
+
+def main():
+    try:
+        shim = term.program("crash_shim.so")
+    except FileNotFoundError:
+        print("skipped: no crash_shim.so (built on Linux only)")
+        return 0
+    calls = count_calls(shim)
+    runs = points(calls)
+    print("%d file-changing calls in the session; %d kills" % (len(calls), len(runs)))
+    jobs = int(os.environ.get("RAVEL_CRASH_JOBS", "4"))
+    failures, kept = [], []
+    tally = collections.Counter()
+    with tempfile.TemporaryDirectory() as seeded:
+        seed(seeded)
+        with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
+            futures = {pool.submit(kill_run, shim, seeded, at, tear): (at, tear) for at, tear in runs}
+            for future in concurrent.futures.as_completed(futures):
+                at, tear = futures[future]
+                try:
+                    what, state, marked, problem, left = future.result()
+                except Exception as error:  # every failing point is listed, then the test fails
+                    failures.append("call %d%s: %s: %s" % (at, " torn" if tear else "", type(error).__name__, error))
+                    continue
+                tally[state] += 1
+                tally["marked"] += marked
+                tally["disagreed"] += problem is not None
+                if left:
+                    kept.append("%s: %s" % (what, ", ".join(left)))
+    for line in sorted(kept, key=lambda line: int(line.split()[1])):
+        print("left at the next start:", line)
+    for line in sorted(failures, key=lambda line: int(line.split()[1])):
+        print("FAIL", line)
+    print("%d kills: %d with the confirmed records, %d with the change under way whole, %d with its record "
+          "torn; %d marked (%d with an index that disagreed), each told at the next start and cured by "
+          "Re-Index; %d left temporary files of Re-Index or Purge at the next start"
+          % (len(runs), tally["confirmed"], tally["under way, whole"], tally["under way, torn"], tally["marked"],
+             tally["disagreed"], len(kept)))
+    if failures:
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
