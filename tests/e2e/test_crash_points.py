@@ -10,15 +10,18 @@ half written, then the kill).
 After each kill the files are read without the program (python3-dbfread
 and the bytes): every change the screen confirmed is there once; the
 records are those confirmed or, for the change under way, those it makes
-whole; the index agrees with the data file unless the data file carries the
+whole, or, when a torn write left the one record it rewrites new up to the
+tear and old after it, those with that record and the mark set; the index
+agrees with the data file unless the data file carries the
 interrupted-change mark (header byte 14). The next start shows the Re-Index
-notice when the mark is set and nothing when it is not; Re-Index File then
-leaves files that agree and no mark, and no temporary file of Re-Index or
-Purge (CUSTOMER.DBF$, CUSTOMER.NDX$, CUSTOMER.NDX#) is left.
+notice when the mark is set and nothing when it is not, and once it has
+opened the database no temporary file of Re-Index or Purge (CUSTOMER.DBF$,
+CUSTOMER.NDX$, CUSTOMER.NDX#) is left; Re-Index File then leaves files that
+agree and no mark.
 
-RAVEL_CRASH_POINTS=all kills at every call; otherwise every STRIDE-th call
-(chosen so that the normal suite stays quick), or a comma list of call
-numbers. RAVEL_CRASH_JOBS runs that many sessions at once (4 unless set)."""
+Every call is a kill point unless RAVEL_CRASH_POINTS names some (a comma
+list of call numbers, to repeat a failure); RAVEL_CRASH_JOBS runs that many
+sessions at once (4 unless set)."""
 
 import collections
 import concurrent.futures
@@ -41,7 +44,6 @@ HIGHLIGHTED_ROW = 5
 NAME_WIDTH, CITY_WIDTH = 12, 10
 SOFT = b"\x8d\n".decode("cp437")  # the memo editor's soft line break as the readers decode it
 LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
-STRIDE = 2
 # The start does not yet remove what an interrupted Re-Index or Purge left.
 START_REMOVES_LEFTOVERS = False
 
@@ -383,12 +385,7 @@ def kill_run(shim, seeded, at, tear):
 def points(calls):
     """The (call, torn) pairs to kill at."""
     chosen = os.environ.get("RAVEL_CRASH_POINTS", "")
-    if chosen == "all":
-        numbers = [n for n, _, _, _ in calls]
-    elif chosen:
-        numbers = [int(n) for n in chosen.split(",")]
-    else:
-        numbers = [n for n, _, _, _ in calls if n % STRIDE == 1 or n == len(calls)]
+    numbers = [int(n) for n in chosen.split(",")] if chosen else [n for n, _, _, _ in calls]
     kinds = {n: (kind, size) for n, kind, size, _ in calls}
     runs = [(n, False) for n in numbers]
     runs += [(n, True) for n in numbers if kinds[n][0] in ("pwrite", "write") and kinds[n][1] > 1]
