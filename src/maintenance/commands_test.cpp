@@ -140,8 +140,8 @@ TEST_F(CommandsTest, AFileOrFolderThatCannotBeWrittenRefusesEveryChangeWithItsLi
        "Read-only: CUST.NDX: the file cannot be written", "Cannot replace CUST.NDX: the file cannot be written"},
       {"data file", {"CUST.DBF"}, false, "Read-only: CUST.DBF: the file cannot be written",
        "Read-only: CUST.DBF: the file cannot be written", ""},
-      {"folder", {}, true, "", "Cannot replace CUST.DBF: its folder cannot be written",
-       "Cannot replace CUST.NDX: its folder cannot be written"},
+      {"folder", {}, true, "Read-only: CUST.DBF: its folder cannot be written",
+       "Read-only: CUST.DBF: its folder cannot be written", "Cannot replace CUST.NDX: its folder cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,9 +153,8 @@ TEST_F(CommandsTest, AFileOrFolderThatCannotBeWrittenRefusesEveryChangeWithItsLi
     denying.folder_denied = c.folder;
     engine::SetFiles(&denying);
     backend.at_key.clear();
-    // F8, Add and Modify where the database is read-only; a folder that
-    // cannot be written leaves them to work.
-    if (!c.start.empty()) Keys({keys::kF8, keys::kF1, keys::kEnter, keys::kF1, keys::kDown, keys::kEnter});
+    // F8, Add and Modify, each refused.
+    Keys({keys::kF8, keys::kF1, keys::kEnter, keys::kF1, keys::kDown, keys::kEnter});
     OpenOptions();
     Keys({keys::kDown, keys::kEnter});  // Purge
     OpenOptions();
@@ -169,11 +168,14 @@ TEST_F(CommandsTest, AFileOrFolderThatCannotBeWrittenRefusesEveryChangeWithItsLi
       shown.insert(row.substr(0, row.find_last_not_of(' ') + 1));
     }
     for (const std::string& line : {c.start, c.purge, c.reindex}) {
-      if (!line.empty()) EXPECT_EQ(shown.count("ERROR: " + line), 1u) << line;
+      if (!line.empty()) {
+        EXPECT_EQ(shown.count("ERROR: " + line), 1u) << line;
+      }
     }
-    if (c.start.empty()) EXPECT_EQ(shown.count("ERROR: Read-only: CUST.DBF: the file cannot be written"), 0u);
     EXPECT_EQ(FileBytes("CUST.DBF"), data);
-    if (!c.reindex.empty()) EXPECT_EQ(FileBytes("CUST.NDX"), index);
+    if (!c.reindex.empty()) {
+      EXPECT_EQ(FileBytes("CUST.NDX"), index);
+    }
     EXPECT_FALSE(FileExists("CUST.NDX$"));
     EXPECT_FALSE(FileExists("CUST.DBF$"));
     shell::ResetState();

@@ -39,6 +39,13 @@ void LearnAccess() {
   } else if (engine::DataReadOnly(state.data_handle, why) != 0) {
     why.clear();
   }
+  // A folder that cannot be written holds no new memo file, no settings
+  // and no replaced file: the database is only read there.
+  bool file = true;
+  bool folder = true;
+  if (why.empty() && engine::FileWriteAccess(state.data_name, ".DBF", file, folder) == 0 && !folder) {
+    why = "its folder cannot be written";
+  }
   if (!why.empty()) state.change_refusal = ReadOnlyLine(ShownFileName(state.data_name, ".DBF"), why);
   bool writable = true;
   if (state.change_refusal.empty() && state.index_handle != 0 &&

@@ -1,9 +1,9 @@
 """ravel run as an unprivileged user (setpriv to `nobody`) on a database it
 may not write: a read-only index, a read-only data file, a read-only
-folder. The start names the file that cannot be written; F8, Add, Modify
-and Purge are each refused with that line, Re-Index and Purge say that
-they cannot replace their files, and the data file and the index are byte
-for byte as they were. (Root passes every permission check, so the test
+folder. The start names the file that cannot be written (the data file,
+for a folder); F8, Add, Modify and Purge are each refused with that line,
+Re-Index says when it cannot replace the index, and the data file and the
+index are byte for byte as they were. (Root passes every permission check, so the test
 drops its rights; it is skipped where it cannot.)"""
 
 import os
@@ -57,7 +57,7 @@ class UnprivilegedTest(unittest.TestCase):
         t.key("Esc")
         t.wait(lambda: "ERROR" not in t.row(25), what="the line taken away")
 
-    def session(self, start, change, purge, reindex):
+    def session(self, start, change, purge, reindex, settings_written=True):
         """Starts ravel as nobody, checks the line at start, tries F8, Add,
         Modify, Purge and Re-Index, and ends with F10."""
         before = self.files()
@@ -81,12 +81,12 @@ class UnprivilegedTest(unittest.TestCase):
                 t.key("Enter")
                 t.wait_text(start or MAIN_PROMPT, row=25, timeout=20)
             t.key("F10")
-            if not change:
+            if not settings_written:
                 # The settings file cannot be written into the folder either:
                 # the exit says so, and the program ends with 1.
                 t.wait_text("ERROR:  5 Access denied", row=25)
                 t.key("Enter")
-            self.assertEqual(t.wait_exit(), 1 if not change else 0)
+            self.assertEqual(t.wait_exit(), 0 if settings_written else 1)
         after = self.files()
         self.assertEqual(after["CUSTOMER.DBF"], before["CUSTOMER.DBF"])
         if reindex:
@@ -105,8 +105,9 @@ class UnprivilegedTest(unittest.TestCase):
 
     def test_a_read_only_folder(self):
         os.chmod(self.folder, 0o555)
-        self.session(None, None, "Cannot replace CUSTOMER.DBF: its folder cannot be written",
-                     "Cannot replace CUSTOMER.NDX: its folder cannot be written")
+        line = "Read-only: CUSTOMER.DBF: its folder cannot be written"
+        self.session(line, line, line, "Cannot replace CUSTOMER.NDX: its folder cannot be written",
+                     settings_written=False)
 
 
 if __name__ == "__main__":
