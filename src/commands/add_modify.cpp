@@ -8,6 +8,7 @@
 #include "engine/commit.h"
 #include "engine/engine.h"
 #include "engine/status.h"
+#include "engine/write_access.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "records/field_editor.h"
@@ -67,11 +68,36 @@ BrowseRow& CurrentRow() { return browse.rows[static_cast<std::size_t>(browse.cur
 
 void HideCursor() { console::Locate(platform::screen.cursor.row, platform::screen.cursor.column, 0); }
 
+// A new, empty record of the file: blanks, and the empty values of the
+// binary fields.
+std::string BlankRecord() {
+  std::string blank;
+  if (engine::BlankRecordOf(shell::state.data_handle, blank) != 0) blank.assign(RecordLength(), ' ');
+  return blank;
+}
+
+// The record the form's values go into: Add's base, Modify's record.
+const std::string& FormBase() { return add_modify.mode == EditMode::kAdd ? add_modify.base : record.buffer; }
+
+// The fields the form cannot edit show what `base` holds, which they keep.
+void TakeFixedValues(const std::string& base) {
+  for (int field = 1; field <= FieldCount(); ++field) {
+    if (Entry(field).editable) continue;
+    std::int16_t number = static_cast<std::int16_t>(field);
+    std::int16_t status = 0;
+    std::string name;
+    std::string value;
+    engine::GetField(shell::state.data_handle, status, number, name, value, base);
+    if (status == 0) TakeRawValue(field, value);
+  }
+}
+
 void ClearValues() {
   for (int field = 1; field <= kMaxFields; ++field) {
     Entry(field).value.clear();
     Entry(field).stored.clear();
   }
+  TakeFixedValues(FormBase());
   DropKeptMemos();
 }
 
@@ -91,6 +117,8 @@ bool PrepareBlankRecord() {
     std::string trimmed_name;
     if (!ReadFieldInfo(field, Entry(field), trimmed_name)) return false;
   }
+  add_modify.base = BlankRecord();
+  TakeFixedValues(add_modify.base);
   return true;
 }
 
@@ -98,6 +126,7 @@ bool PrepareBlankRecord() {
 // (error line shown) when the engine refuses one.
 bool PutValues(std::string& buffer) {
   for (int field = 1; field <= FieldCount(); ++field) {
+    if (!Entry(field).editable) continue;
     std::int16_t number = static_cast<std::int16_t>(field);
     std::string name;
     engine::PutField(shell::state.data_handle, shell::state.status, number, name, StoredFieldText(field), buffer);
@@ -356,9 +385,33 @@ void CopyLastRecord() {
     engine::GetField(shell::state.data_handle, status, number, name, value, copy);
     if (status == 0) TakeRawValue(field, value);
   }
+  // Add takes the copy's fixed fields too; Modify's record keeps its own.
+  if (add_modify.mode == EditMode::kAdd && copy.size() == RecordLength()) {
+    add_modify.base = copy;
+    add_modify.base[0] = ' ';
+  }
+  TakeFixedValues(FormBase());
   field_table.form_line = 1;
   field_table.form_offset = 0;
   Redraw();
+}
+
+int CurrentField() { return field_table.form_offset + field_table.form_line; }
+
+// The cursor passes over the fields the form cannot edit, on in the
+// direction of the move (`forward` or back); when the user's own move met
+// one, a beep and a line on row 25 (until the next key) say why.
+void PassFixedFields(bool forward, bool user_moved) {
+  int passed = 0;
+  for (int tries = 0; tries < FieldCount() && !Entry(CurrentField()).editable; ++tries) {
+    if (passed == 0) passed = CurrentField();
+    if (forward) NextField(); else PreviousField();
+  }
+  if (passed == 0 || !user_moved) return;
+  const FieldEntry& entry = Entry(passed);
+  const auto end = entry.name.find_last_not_of(' ');
+  console::Beep();
+  shell::ShowHint("Field " + entry.name.substr(0, end + 1) + " of type " + entry.type + " cannot be edited");
 }
 
 // Stores the line's text as the field's value and shows it again. On a memo
@@ -388,6 +441,7 @@ enum class FormEnd { kSave, kEscape };
 
 // Moves around the form and edits its lines until F1 or Esc.
 FormEnd EditLoop() {
+  PassFixedFields(true, false);
   while (true) {
     FormLine line = ActivateFormLine();
     const int code = EditFormLine(line);
@@ -399,6 +453,7 @@ FormEnd EditLoop() {
         return FormEnd::kEscape;
       case kF2:
         CopyLastRecord();
+        PassFixedFields(true, false);
         break;
       case kF3:
         Entry(line.field).value.clear();
@@ -410,37 +465,45 @@ FormEnd EditLoop() {
         EditMemoLine(line);
         break;
       case kF4:
+        if (add_modify.mode == EditMode::kAdd) add_modify.base = BlankRecord();
         ClearValues();
         field_table.form_line = 1;
         field_table.form_offset = 0;
         Redraw();
+        PassFixedFields(true, false);
         break;
       case kUp:
       case kLineFeed:
         LeaveLine(line);
         PreviousField();
+        PassFixedFields(false, true);
         break;
       case kDown:
       case kEnter:
         LeaveLine(line);
         NextField();
+        PassFixedFields(true, true);
         break;
       case kPgUp:
         LeaveLine(line);
         if (field_table.form_offset > 0) ScrollFormBack(FormLines() - 1); else console::Beep();
+        PassFixedFields(false, true);
         break;
       case kPgDn:
         LeaveLine(line);
         if (field_table.form_offset + FormLines() < FieldCount()) ScrollFormForward(FormLines() - 1);
         else console::Beep();
+        PassFixedFields(true, true);
         break;
       case kCtrlEnd:
         LeaveLine(line);
         GoToLastField();
+        PassFixedFields(false, true);
         break;
       case kCtrlHome:
         LeaveLine(line);
         GoToFirstField();
+        PassFixedFields(true, true);
         break;
       default:
         console::Beep();
@@ -486,9 +549,9 @@ void RunRecordForm(EditMode mode) {
 void ResetAddModify() { add_modify = AddModifyState{}; }
 
 std::int16_t SaveNew() {
-  std::string buffer(RecordLength(), ' ');
+  std::string buffer = add_modify.base.size() == RecordLength() ? add_modify.base : BlankRecord();
   if (!PutValues(buffer)) return shell::state.status;
-  if (IsBlank(buffer) && !AnyKeptText()) {
+  if (buffer == BlankRecord() && !AnyKeptText()) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }
@@ -503,6 +566,7 @@ std::int16_t SaveNew() {
   shell::state.record_count = std::max(shell::state.record_count, add_modify.written.recno);
   add_modify.written = WrittenRecord{};
   add_modify.last_added = buffer;
+  add_modify.base = BlankRecord();
   ClearValues();
   editor.changed = false;
   return 0;
@@ -514,7 +578,7 @@ std::int16_t SaveModified() {
   // record buffer keeps the row's record.
   std::string buffer = record.buffer;
   if (!PutValues(buffer)) return shell::state.status;
-  if (IsBlank(buffer) && !AnyKeptText()) {
+  if (buffer == BlankRecord() && !AnyKeptText()) {
     shell::ShowPrompt(shell::kPromptBlankRecord);
     return kBlankRecord;
   }

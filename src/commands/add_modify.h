@@ -27,6 +27,7 @@ struct WrittenRecord {
 
 struct AddModifyState {
   std::string last_added;  // empty until the first append of the run
+  std::string base;        // the record Add's values go into: a new, empty one, or the one F2 copied
   EditMode mode = EditMode::kAdd;
   WrittenRecord written;
 };

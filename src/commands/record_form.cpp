@@ -76,7 +76,7 @@ std::string GroupedCount(double value, int width) {
 
 bool HasMemoField() {
   for (int field = 1; field <= std::clamp<int>(shell::state.field_count, 0, kMaxFields); ++field) {
-    if (Entry(field).type == "M") return true;
+    if (Entry(field).type == "M" && Entry(field).editable) return true;
   }
   return false;
 }

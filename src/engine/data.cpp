@@ -47,6 +47,9 @@ struct DataFile {
   std::vector<std::uint16_t> offsets;    // of each descriptor: its field's offset in the record
   std::vector<std::uint16_t> addresses;  // bytes 12-13 of each descriptor as read, put back at close
   std::uint16_t nullFlagsAt = 0;         // offset of the null flags in the record, 0 when none
+  std::uint16_t nullFlagsWidth = 0;
+  int otherHidden = 0;                   // hidden system fields besides the null flags
+  std::string numbered;                  // a field the file numbers itself (autoincrement), empty when none
   std::vector<std::uint8_t> tail;        // bytes after the last record that are no records, kept by every save
   ChangeState change;
 };
@@ -128,8 +131,17 @@ std::int16_t ReadDescriptors(DataFile& file, std::size_t first, std::size_t size
     file.offsets.push_back(field.offset);
     offset += field.width;
     if (HiddenField(file, h + at)) {
-      if (h[at + 11] == '0') file.nullFlagsAt = field.offset;
+      if (h[at + 11] == '0') {
+        file.nullFlagsAt = field.offset;
+        file.nullFlagsWidth = field.width;
+      } else {
+        ++file.otherHidden;
+      }
       continue;
+    }
+    if (file.family == dbf::Family::kVisualFoxPro && (h[at + dbf::kFieldFlags] & dbf::kAutoIncrementField) != 0 &&
+        file.numbered.empty()) {
+      file.numbered = field.name;
     }
     std::uint16_t textWidth = 0;
     if (!DescribeStoredField(file.family, TypeLetter(h[at + 11]), field, textWidth)) {
@@ -253,13 +265,18 @@ std::string ReadOnlyReason(const DataFile& file) {
   if (later && (file.header[dbf::kTableFlags] & dbf::kProductionIndexBit) != 0) {
     return std::string("a production index (") + (dbf::IsFox(file.family) ? ".CDX" : ".MDX") + ") would go stale";
   }
+  // The form skips the binary fields, which a new record gets empty; the
+  // file is only read when a new record would need a value the form cannot give.
+  bool editable = false;
   for (const FieldDesc& field : file.fields) {
-    if (field.nullBit >= 0) return "the null flag of field " + field.name + " cannot be kept";
-    if (field.binary) return std::string("type ") + field.stored + " of field " + field.name + " cannot be edited";
+    if (field.binary && !TakesZeroBytes(field)) {
+      return std::string("type ") + field.stored + " of field " + field.name + " cannot be edited";
+    }
+    editable = editable || !field.binary;
   }
-  if (file.nullFlagsAt != 0 || file.offsets.size() != file.fields.size()) {
-    return "hidden system fields cannot be filled";
-  }
+  if (!file.numbered.empty()) return "field " + file.numbered + " is numbered by the file";
+  if (file.otherHidden != 0) return "hidden system fields cannot be filled";
+  if (!editable && !file.fields.empty()) return "none of its fields can be edited";
   return {};
 }
 
@@ -403,6 +420,12 @@ bool NullFlagSet(const DataFile& file, const FieldDesc& field, const std::string
   if (field.nullBit < 0 || file.nullFlagsAt == 0) return false;
   const std::size_t at = file.nullFlagsAt + static_cast<std::size_t>(field.nullBit / 8);
   return at < record.size() && (static_cast<std::uint8_t>(record[at]) >> (field.nullBit % 8) & 1) != 0;
+}
+
+void ClearNullFlag(const DataFile& file, const FieldDesc& field, std::string& record) {
+  if (!NullFlagSet(file, field, record)) return;
+  char& flags = record[file.nullFlagsAt + static_cast<std::size_t>(field.nullBit / 8)];
+  flags = static_cast<char>(static_cast<std::uint8_t>(flags) & ~(1u << (field.nullBit % 8)));
 }
 
 // The field's value in a record buffer as the callers see it: its bytes,
@@ -764,12 +787,16 @@ void PutField(const std::int16_t& handle, std::int16_t& status, std::int16_t& fi
     const DataFile& file = FileOf(handle);
     const FieldDesc& desc = file.fields[index];
     if (!HoldsItsText(desc)) {
-      // A field shown as text takes back only the text it shows.
+      // A field shown as text takes back only the text it shows; a field
+      // that may be null takes any text, which clears its null flag.
       std::string shown;
       FieldValue(file, index, record, shown);
-      if (value != shown) return kBadFieldLength;
-      ReportField(file, index, field, name);
-      return kOk;
+      if (value == shown) {
+        ReportField(file, index, field, name);
+        return kOk;
+      }
+      if (desc.binary || value.size() != desc.width) return kBadFieldLength;
+      ClearNullFlag(file, desc, record);
     }
     if (value.size() != desc.width) return kBadFieldLength;
     record.replace(desc.offset, desc.width, value);
@@ -853,6 +880,28 @@ std::int16_t DataReadOnly(std::int16_t handle, std::string& why) {
   const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
   if (code == kOk) why = FileOf(handle).readOnly;
   return code;
+}
+
+std::int16_t FieldEditable(std::int16_t handle, std::int16_t field, bool& editable) {
+  std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  const DataFile& file = FileOf(handle);
+  std::size_t index = 0;
+  code = FindField(file, field, {}, index);
+  if (code == kOk) editable = !file.fields[index].binary;
+  return code;
+}
+
+std::int16_t BlankRecordOf(std::int16_t handle, std::string& record) {
+  const std::int16_t code = pool::CheckHandle(handle, Kind::kData);
+  if (code != kOk) return code;
+  const DataFile& file = FileOf(handle);
+  record.assign(file.recordLength, ' ');
+  for (const FieldDesc& field : file.fields) {
+    if (field.binary) record.replace(field.offset, field.width, field.width, '\0');
+  }
+  if (file.nullFlagsAt != 0) record.replace(file.nullFlagsAt, file.nullFlagsWidth, file.nullFlagsWidth, '\0');
+  return kOk;
 }
 
 std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension) {

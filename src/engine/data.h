@@ -99,6 +99,7 @@ constexpr std::size_t kMaxFoxHeader = kMaxHeader3 + kFoxArea;
 constexpr std::size_t kFieldFlags = 18;     // Visual FoxPro descriptor byte
 constexpr std::uint8_t kSystemField = 0x01;
 constexpr std::uint8_t kNullableField = 0x02;
+constexpr std::uint8_t kAutoIncrementField = 0x08;  // Visual FoxPro: the file numbers new records
 
 // The members of the family by their version byte.
 enum class Family { kUnknown, kDbase2, kDbase3, kDbase4, kFoxPro, kVisualFoxPro, kDbase7 };

@@ -111,6 +111,8 @@ bool DescribeStoredField(dbf::Family family, char stored, FieldDesc& field, std:
   return TextType(stored, family);
 }
 
+bool TakesZeroBytes(const FieldDesc& field) { return field.binary && BinaryTypeOf(field.stored, field.width) != nullptr; }
+
 std::string BinaryFieldText(const FieldDesc& field, const std::uint8_t* bytes, std::uint16_t textWidth) {
   switch (BinaryTypeOf(field.stored, field.width) != nullptr ? field.stored : '\0') {
     case 'I':

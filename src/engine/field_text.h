@@ -21,6 +21,11 @@ constexpr std::uint16_t kDateTimeTextWidth = 19;  // MM/DD/YYYY HH:MM:SS
 // for a type letter the family does not hold.
 bool DescribeStoredField(dbf::Family family, char stored, FieldDesc& field, std::uint16_t& textWidth);
 
+// Whether a binary field's empty value is zero bytes, which a new record
+// takes without the user typing it (I, B, Y, T, 4-byte memo pointers);
+// false for a type of unknown layout.
+bool TakesZeroBytes(const FieldDesc& field);
+
 // The text of a binary field's bytes `bytes` (the field's width of them),
 // exactly `textWidth` characters: numbers right-aligned, an empty value
 // (a zero pointer, a zero date) as blanks.

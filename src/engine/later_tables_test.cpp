@@ -131,8 +131,8 @@ class LaterTablesTest : public ::testing::Test {
 };
 
 // A Visual FoxPro table with every binary type, a null flag and its
-// 263-byte area: the fields read as text, the hidden field left out, the
-// file refuses every change and is left as it was.
+// 263-byte area, whose .CDX makes it read-only: the fields read as text, the
+// hidden field left out, the file refuses every change and is left as it was.
 TEST_F(LaterTablesTest, VisualFoxProBinaryTypesReadAsTextAndTheFileStaysAsItWas) {
   double rate = 3.25;
   std::uint64_t bits = 0;
@@ -146,13 +146,13 @@ TEST_F(LaterTablesTest, VisualFoxProBinaryTypesReadAsTextAndTheFileStaysAsItWas)
                             {"PRICE", 'Y', 8, 4, 0}, {"WHEN", 'T', 8, 0, 0}, {"NOTE", 'M', 4, 0, 0},
                             {"NICK", 'C', 2, 0, dbf::kNullableField},
                             {"_NullFlags", '0', 1, 0, dbf::kSystemField}},
-                           {record}, dbf::kFoxArea, dbf::kFoxMemoBit);
+                           {record}, dbf::kFoxArea, dbf::kFoxMemoBit | dbf::kProductionIndexBit);
   files_.Put("FOX.DBF", file);
   ASSERT_EQ(Open("FOX"), kOk);
   EXPECT_EQ(Shown(1), (std::vector<std::string>{"NAME:C=Oslo  ", "CNT:I=         42",
                                                   "RATE:B=                3.25", "PRICE:Y=           12345.6789",
                                                   "WHEN:T=01/05/2024 10:30:05", "NOTE:M=         7", "NICK:C=  "}));
-  EXPECT_EQ(ReadOnly(), "type I of field CNT cannot be edited");
+  EXPECT_EQ(ReadOnly(), "a production index (.CDX) would go stale");
   std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
   double count = 0;
   std::string date, extension;
@@ -204,7 +204,101 @@ TEST_F(LaterTablesTest, AFieldWhoseNullFlagIsSetShowsBlank) {
   ASSERT_EQ(Open("NULLS"), kOk);
   EXPECT_EQ(Shown(1), std::vector<std::string>{"NICK:C=   "});
   EXPECT_EQ(Shown(2), std::vector<std::string>{"NICK:C=abc"});
-  EXPECT_EQ(ReadOnly(), "the null flag of field NICK cannot be kept");
+  EXPECT_EQ(ReadOnly(), "");
+  // The blank it shows goes back as it was, null; a typed value is no longer null.
+  std::string record;
+  ReadRecord(handle_, status_, 1, record);
+  std::int16_t field = 1;
+  std::string name;
+  PutField(handle_, status_, field, name, "   ", record);
+  EXPECT_EQ(status_, kOk);
+  EXPECT_EQ(Joined({Bytes(record.begin(), record.end())}), Joined({Text(" abc"), Bytes{0x01}}));
+  PutField(handle_, status_, field, name, "xy ", record);
+  EXPECT_EQ(status_, kOk);
+  EXPECT_EQ(Joined({Bytes(record.begin(), record.end())}), Joined({Text(" xy "), Bytes{0x00}}));
+  PutField(handle_, status_, field, name, "xy", record);
+  EXPECT_EQ(status_, kBadFieldLength);
+}
+
+// A Visual FoxPro table of binary fields beside text ones is edited: the
+// binary fields are not editable and keep their bytes, a new record gets
+// them empty (zero bytes, no null flag set), as Visual FoxPro adds one.
+TEST_F(LaterTablesTest, BinaryFieldsKeepTheirBytesAndANewRecordGetsThemEmpty) {
+  const std::vector<Field> fields = {{"NAME", 'C', 4, 0, 0}, {"CNT", 'I', 4, 0, 0}, {"WHEN", 'T', 8, 0, 0},
+                                     {"NOTE", 'M', 4, 0, 0}, {"NICK", 'C', 2, 0, dbf::kNullableField},
+                                     {"_NullFlags", '0', 1, 0, dbf::kSystemField}};
+  const Bytes old = Joined({Text(" Oslo"), Little(42, 4), Little(2460315, 4), Little(1000, 4), Little(7, 4),
+                            Text("Os"), Bytes{0x01}});
+  const Bytes file = Table(0x30, fields, {old}, dbf::kFoxArea, dbf::kFoxMemoBit);
+  files_.Put("FOX.DBF", file);
+  ASSERT_EQ(Open("FOX"), kOk);
+  EXPECT_EQ(ReadOnly(), "");
+  std::vector<bool> editable;
+  for (std::int16_t n = 1; n <= 5; ++n) {
+    bool can = false;
+    EXPECT_EQ(FieldEditable(handle_, n, can), kOk);
+    editable.push_back(can);
+  }
+  EXPECT_EQ(editable, (std::vector<bool>{true, false, false, false, true}));
+  bool can = false;
+  EXPECT_EQ(FieldEditable(handle_, 6, can), kFieldNotFound);
+  std::string blank;
+  ASSERT_EQ(BlankRecordOf(handle_, blank), kOk);
+  EXPECT_EQ(Bytes(blank.begin(), blank.end()), Joined({Text("     "), Bytes(16, 0), Text("  "), Bytes{0x00}}));
+  // Modify: NAME changes, every other byte stays.
+  std::string record;
+  ReadRecord(handle_, status_, 1, record);
+  std::int16_t field = 1;
+  std::string name;
+  PutField(handle_, status_, field, name, "Roma", record);
+  ASSERT_EQ(status_, kOk);
+  double recno = 1;
+  WriteRecord(handle_, status_, recno, record);
+  ASSERT_EQ(status_, kOk);
+  // Add: the blank record with NAME typed.
+  field = 1;
+  PutField(handle_, status_, field, name, "Pisa", blank);
+  recno = 0;
+  WriteRecord(handle_, status_, recno, blank);
+  ASSERT_EQ(status_, kOk);
+  EXPECT_EQ(Shown(2), (std::vector<std::string>{"NAME:C=Pisa", "CNT:I=          0", "WHEN:T=" + std::string(19, ' '),
+                                                  "NOTE:M=          ", "NICK:C=  "}));
+  CloseData(handle_, status_, 0);
+  ASSERT_EQ(status_, kOk);
+  Bytes expected = file;
+  expected[1] = 126;
+  expected[2] = 12;
+  expected[3] = 22;
+  expected[4] = 2;
+  expected.pop_back();
+  std::memcpy(expected.data() + expected.size() - old.size() + 1, "Roma", 4);
+  const Bytes added = Joined({Text(" Pisa"), Bytes(16, 0), Text("  "), Bytes{0x00}, Bytes{dbf::kEndOfFile}});
+  expected.insert(expected.end(), added.begin(), added.end());
+  EXPECT_EQ(files_.Get("FOX.DBF"), expected);
+}
+
+// A new record that would need a value the form cannot give makes the
+// file read-only, with the reason.
+TEST_F(LaterTablesTest, ANewRecordThatWouldNeedAValueMakesTheFileReadOnly) {
+  struct Case {
+    std::vector<Field> fields;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{{"NAME", 'C', 4, 0, 0}, {"LONG", 'V', 10, 0, 0}}, "type V of field LONG cannot be edited"},
+      {{{"NAME", 'C', 4, 0, 0}, {"ID", 'I', 4, 0, 0x0C}}, "field ID is numbered by the file"},
+      {{{"NAME", 'C', 4, 0, 0}, {"_HIDDEN", 'C', 2, 0, dbf::kSystemField}}, "hidden system fields cannot be filled"},
+      {{{"CNT", 'I', 4, 0, 0}, {"WHEN", 'T', 8, 0, 0}}, "none of its fields can be edited"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::size_t length = 1;
+    for (const Field& f : c.fields) length += static_cast<std::size_t>(f.width);
+    files_.Put("KIND.DBF", Table(0x30, c.fields, {Bytes(length, ' ')}, dbf::kFoxArea));
+    ASSERT_EQ(Open("KIND"), kOk);
+    EXPECT_EQ(ReadOnly(), c.why);
+    CloseData(handle_, status_, 0);
+  }
 }
 
 // Which kinds may be changed: the plain ones are edited as dBASE III

@@ -16,6 +16,17 @@ namespace engine {
 // user ("the file cannot be written"); empty when it may be. 0 or 104.
 std::int16_t DataReadOnly(std::int16_t handle, std::string& why);
 
+// Whether field `field` (by number) of the open data file `handle` can be
+// edited on the form: false for the binary fields shown as text (I, B, Y,
+// T, the 4-byte memo pointers of Visual FoxPro), which keep their bytes.
+// 0, 104, or the status of the field lookup.
+std::int16_t FieldEditable(std::int16_t handle, std::int16_t field, bool& editable);
+
+// A new, empty record of the open data file `handle`: blanks, with zero
+// bytes in the binary fields and the null flags (every field not null), as
+// the family's own programs add one. 0 or 104.
+std::int16_t BlankRecordOf(std::int16_t handle, std::string& record);
+
 // The extension of the memo file of the open data file `handle`: ".FPT"
 // for FoxPro tables, ".DBT" for the others. 0 or 104.
 std::int16_t MemoExtensionOf(std::int16_t handle, std::string& extension);

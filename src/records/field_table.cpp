@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/write_access.h"
 #include "records/dates.h"
 #include "shell/prompt.h"
 #include "shell/state.h"
@@ -60,6 +61,8 @@ bool ReadFieldInfo(int number, FieldEntry& entry, std::string& trimmed_name) {
   entry.type = type;
   entry.width = width;
   entry.decimals = decimals;
+  bool editable = true;
+  entry.editable = engine::FieldEditable(shell::state.data_handle, field, editable) != 0 || editable;
   return true;
 }
 

@@ -39,6 +39,7 @@ struct FieldEntry {
   std::string value;           // the current record's text for this field
   std::string stored;          // the record-buffer text `value` was taken from (empty if none)
   bool edited = false;         // the user changed the value on the form since it was taken
+  bool editable = true;        // false for a binary field shown as text, which the form passes over
 };
 
 struct FieldTable {
@@ -72,8 +73,8 @@ void ResetRecordState();
 // returns whether the build completed.
 bool BuildFieldTable();
 
-// Reads the name, type, width and decimals of field `number` of the open
-// data file into `entry`: the name without its surrounding blanks, padded or
+// Reads the name, type, width, decimals and editability of field `number`
+// of the open data file into `entry`: the name without its surrounding blanks, padded or
 // cut to kNameWidth; `trimmed_name` receives it uncut. A failing
 // GetFieldInfo shows the error line and returns false, `entry` unchanged.
 bool ReadFieldInfo(int number, FieldEntry& entry, std::string& trimmed_name);
