@@ -14,7 +14,9 @@ python3-dbf, and dBASE IV tables with their memo file built from the
 published layout (no Debian program writes them). Each opens; browse and
 Display Record show every field's value as python3-dbfread reads it; an
 editable kind takes a Modify of one C and one N or F field that changes only
-those bytes and the header's date; a read-only kind shows its line at start,
+those bytes and the header's date (the form passing over the binary fields
+of Visual FoxPro with a beep and a line, which a new record gets empty); a
+read-only kind (a production index belongs to it) shows its line at start,
 refuses Add, Modify, F8 and Purge with it and is byte for byte as it was
 after a session that tried them all and a Re-Index.
 
@@ -163,18 +165,27 @@ def make_foxpro(folder):
     table.close()
 
 
-def make_visual(folder):
-    """vfox.dbf and its vfox.fpt by python3-dbf as Visual FoxPro (0x30):
+def make_visual(folder, name="vfox", production_index=False):
+    """NAME.dbf and its NAME.fpt by python3-dbf as Visual FoxPro (0x30):
     the binary types I, B, Y and T, a field that may be null (and the hidden
-    _NullFlags field that comes with it), 4-byte memo pointers."""
-    table = dbf.Table(os.path.join(folder, "vfox.dbf"),
-                      "NAME C(12); AREA B; POP I; PRICE Y; SEEN T; NOTE M; NICK C(6) null; FOUNDED D",
-                      dbf_type="vfp")
+    _NullFlags field that comes with it), 4-byte memo pointers, a numeric
+    field last. With `production_index` header byte 28 says that a .CDX
+    belongs to it, as Visual FoxPro marks a table with a structural index."""
+    path = os.path.join(folder, name + ".dbf")
+    table = dbf.Table(path, "NAME C(12); AREA B; POP I; PRICE Y; SEEN T; NOTE M; NICK C(6) null; FOUNDED D; "
+                            "RANK N(4,0)", dbf_type="vfp")
     table.open(dbf.READ_WRITE)
-    for n, (name, area, pop, note, founded) in enumerate(TOWNS):
-        table.append((name, area, pop, decimal.Decimal("12.5") * (n + 1),
-                      datetime.datetime(2024, 1, 5 + n, 10, 30, 15), note, None if n == 1 else name[:3], founded))
+    for n, (town, area, pop, note, founded) in enumerate(TOWNS):
+        table.append((town, area, pop, decimal.Decimal("12.5") * (n + 1),
+                      datetime.datetime(2024, 1, 5 + n, 10, 30, 15), note, None if n == 1 else town[:3], founded,
+                      n + 1))
     table.close()
+    if production_index:
+        with open(path, "r+b") as f:
+            f.seek(28)
+            flags = f.read(1)[0]
+            f.seek(28)
+            f.write(bytes([flags | 0x01]))
 
 
 def make_dbase4(folder, name="db4", production_index=False):
@@ -244,15 +255,17 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.assertIn(base + ".ndx", os.listdir(self.folder))
         self.assertNotIn(base.upper() + ".NDX", os.listdir(self.folder))
 
-    def edit(self, base, key_field, text_field, new_text, number_field, new_number):
+    def edit(self, base, key_field, text_field, new_text, number_field, new_number, passed=()):
         """Builds the index on UPPER(key field), checks the browse order, then
         Modify: `text_field` of the first record in key order becomes
-        `new_text`, `number_field` of the second `new_number`. Returns the
-        record numbers (from 0) edited."""
+        `new_text`, `number_field` of the second `new_number` (the form's
+        cursor passes over the fields named in `passed`). Returns the record
+        numbers (from 0) edited."""
         path = os.path.join(self.folder, base + ".dbf")
         before = read_bytes(path)
         fields = fields_of(before)
         names = [name.upper() for name, _, _ in fields]
+        on_form = [name for name in names if name not in passed and not name.startswith("_")]
         key = names.index(key_field.upper())
         _, key_at, key_width = fields[key]
         records = records_of(before)
@@ -280,7 +293,7 @@ class RealWorldFilesTest(dbtools.FolderTest):
                     t.wait(lambda: t.attr(6, 1) == 0xF0, what="the second row highlighted")
                 t.key("F1", "Down", "Enter")  # Record > Modify Record
                 t.wait_text("F1) SAVE Record", row=2)
-                t.key(*(["Down"] * names.index(field.upper())))
+                t.key(*(["Down"] * on_form.index(field.upper())))
                 t.key("F3")
                 t.type(value)
                 t.key("F1")
@@ -428,9 +441,9 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.assertEqual([read_bytes(f) for f in files], before)
         self.assertTrue(os.path.exists(self.index_of(base)))
 
-    def edit_and_read_back(self, base, number_field, new_number):
+    def edit_and_read_back(self, base, number_field, new_number, passed=()):
         os.remove(self.index_of(base))
-        first, second, _ = self.edit(base, "NAME", "NAME", "Stavanger", number_field, new_number)
+        first, second, _ = self.edit(base, "NAME", "NAME", "Stavanger", number_field, new_number, passed)
         rows = list(dbfread.DBF(os.path.join(self.folder, base + ".dbf"), encoding="cp437"))
         self.assertEqual(rows[first]["NAME"], "Stavanger")
         self.assertAlmostEqual(float(rows[second][number_field]), float(new_number))
@@ -464,10 +477,61 @@ class RealWorldFilesTest(dbtools.FolderTest):
         self.check_shown_as_dbfread_reads("vtext")
         self.edit_and_read_back("vtext", "POP", "9")
 
-    def test_visual_foxpro_is_shown_and_read_only(self):
+    def test_visual_foxpro_with_binary_fields_is_shown_printed_and_edited(self):
         make_visual(self.folder)
         self.check_shown_as_dbfread_reads("vfox")
-        self.check_read_only("vfox", "Read-only: VFOX.DBF: type B of field AREA cannot be edited", ".fpt")
+        rows = list(dbfread.DBF(os.path.join(self.folder, "vfox.dbf")))
+        printed = os.path.join(self.folder, "printed.prn")
+        with dbtools.ravel(self.folder, "vfox", RAVEL_PRINTER=printed) as t:
+            t.wait(lambda: t.text(5, 1, 6) == "Bergen", what="the browse filled")
+            # Print Record of Bergen, the first in key order.
+            t.key("F1", "Down", "Down", "Down", "Down", "Enter")
+            t.wait(lambda: os.path.exists(printed) and dbtools.read_bytes(printed).count(b"-" * 20) >= 3,
+                   timeout=10, what="the printout")
+            # The form passes over the binary fields, with a beep and a line.
+            t.key("F1", "Down", "Enter")
+            t.wait_text("F1) SAVE Record", row=2)
+            t.key("Down")
+            t.wait_text("Field AREA of type B cannot be edited", row=25)
+            self.assertEqual(t.cursor()[0], 11, t.dump())  # on NICK, past AREA to NOTE
+            t.key("Esc", "F10")
+            self.assertEqual(t.wait_exit(), 0)
+        lines = dbtools.read_bytes(printed).decode("cp437").split("\r\n")
+        for name in ("AREA", "POP", "PRICE", "SEEN"):
+            line = [line for line in lines if line.startswith(name.ljust(14))]
+            self.assertEqual(len(line), 1, lines)
+            self.assertTrue(shown_as_dbfread_reads(rows[1][name], line[0][14:].strip()), (name, line))
+        binary = ("AREA", "POP", "PRICE", "SEEN", "NOTE")
+        self.edit_and_read_back("vfox", "RANK", "77", passed=binary)
+        # Add: the new record's binary fields are empty, as Visual FoxPro adds them.
+        with dbtools.ravel(self.folder, "vfox") as t:
+            t.wait(lambda: t.text(5, 1, 4) == "Oslo", what="the browse filled")
+            t.key("F1", "Enter")
+            t.wait_text("F1) SAVE Record", row=2)
+            t.type("Haugesund")
+            t.key("Down", "Down", "Down")
+            t.type("5")
+            t.key("F1")
+            t.wait(lambda: "Haugesund" in t.row(5), what="the new record in the browse")
+            t.key("F10")
+            self.assertEqual(t.wait_exit(), 0)
+        added = list(dbfread.DBF(os.path.join(self.folder, "vfox.dbf")))[3]
+        self.assertEqual((added["NAME"], added["RANK"], added["POP"], added["AREA"], added["PRICE"]),
+                         ("Haugesund", 5, 0, 0.0, 0))
+        self.assertIn(added["SEEN"], (None, ""))
+        self.assertIn(added["NOTE"], (None, ""))
+        # python3-dbf, which wrote the file, reads it back; the null flags are
+        # the bytes of _NullFlags, which the byte comparison found unchanged.
+        table = dbf.Table(os.path.join(self.folder, "vfox.dbf"))
+        table.open(dbf.READ_ONLY)
+        self.assertEqual([(row.name.strip(), row.pop, row.rank) for row in table],
+                         [("Oslo", 709000, 77), ("Stavanger", 285000, 2), ("Tromso", 77000, 3), ("Haugesund", 0, 5)])
+        table.close()
+
+    def test_visual_foxpro_with_its_cdx_is_shown_and_read_only(self):
+        make_visual(self.folder, production_index=True)
+        self.check_shown_as_dbfread_reads("vfox")
+        self.check_read_only("vfox", "Read-only: VFOX.DBF: a production index (.CDX) would go stale", ".fpt")
 
     def test_a_production_index_makes_dbase_four_read_only(self):
         make_dbase4(self.folder, "mdx", production_index=True)
