@@ -536,6 +536,65 @@ TEST_F(AddModifyTest, AMemoLineShowsItsTextAgainOnceTheCursorHasPassedIt) {
 }
 
 // The files on disk after the commands, read by an independent reader.
+// A Visual FoxPro table with a binary field: NAME C 8, CNT I (a 32-bit
+// integer), STATE C 2.
+class BinaryFieldTest : public AddModifyTest {
+ protected:
+  void OpenFox() {
+    ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"CNT", 'C', 4, 0}, {"STATE", 'C', 2, 0}}), 0);
+    engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+    bytes[0] = 0x30;
+    bytes[32 * 2 + 11] = 'I';
+    files.Put("TEST.DBF", bytes);
+    OpenDatabase({}, {std::string("SMITH   \x2a\0\0\0MA", 14)}, "NAME");
+    OpenWindow();
+    HighlightRow();
+  }
+  // Whether row 25 showed `line` at some key.
+  bool Showed(const std::string& line) const {
+    for (const platform::Screen& screen : probe.seen) {
+      if (TextOf(screen, 25, 1, static_cast<int>(line.size())) == line) return true;
+    }
+    return false;
+  }
+};
+
+// The form passes over the binary field, saying why; Modify keeps its bytes.
+TEST_F(BinaryFieldTest, TheFormPassesOverItAndModifyKeepsItsBytes) {
+  OpenFox();
+  EXPECT_FALSE(field_table.entries[2].editable);
+  Probe();
+  Keys(K(keys::kDown) + "NY" + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_TRUE(Showed("Field CNT of type I cannot be edited"));
+  EXPECT_EQ(Record(1), std::string(" SMITH   \x2a\0\0\0NY", 15));
+  ExpectIndexAgrees();
+}
+
+// Add: a new record gets the binary field empty (zero bytes); one where
+// nothing was typed is refused as blank; F2 copies the last record's
+// binary bytes too.
+TEST_F(BinaryFieldTest, AddGivesItZeroBytesOrTheCopiedOnes) {
+  OpenFox();
+  Keys("ANNA" + K(keys::kDown) + "VT" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(Record(2), std::string(" ANNA    \0\0\0\0VT", 15));
+  Keys(K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(shell::state.record_count, 2);
+  add_modify.last_added = Record(1);
+  // Ctrl+End and Up pass over it too, back from STATE to NAME.
+  Keys(K(keys::kF2) + "BAKER" + K(keys::kCtrlEnd) + K(keys::kUp) + "BROWN" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(Record(3), std::string(" BROWN   \x2a\0\0\0MA", 15));
+  // F4 clears all fields: the next save starts from the empty record again.
+  add_modify.last_added = Record(1);
+  Keys(K(keys::kF2) + K(keys::kF4) + "CLARK" + K(keys::kF1));
+  AddNewRecord();
+  EXPECT_EQ(Record(4), std::string(" CLARK   \0\0\0\0  ", 15));
+  ExpectIndexAgrees();
+}
+
 class AddModifyOnDiskTest : public DatabaseTest {
  protected:
   std::filesystem::path folder;

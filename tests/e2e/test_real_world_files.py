@@ -389,9 +389,10 @@ class RealWorldFilesTest(dbtools.FolderTest):
         (hidden ones left out) as python3-dbfread reads it."""
         path = os.path.join(self.folder, base + ".dbf")
         rows = list(dbfread.DBF(path, encoding="cp437", char_decode_errors="strict"))
-        self.build_index(base, "NAME")
-        order = sorted(range(len(rows)), key=lambda n: (rows[n]["NAME"], n))
         before = read_bytes(path)
+        self.build_index(base, "NAME")
+        self.assertEqual(read_bytes(path), before, "create --index changed the data file")
+        order = sorted(range(len(rows)), key=lambda n: (rows[n]["NAME"], n))
         with dbtools.ravel(self.folder, base) as t:
             t.wait(lambda: t.text(5, 1, 1) != " ", what="the browse filled")
             for row, n in zip(ROWS, order):
@@ -535,7 +536,9 @@ class RealWorldFilesTest(dbtools.FolderTest):
 
     def test_a_production_index_makes_dbase_four_read_only(self):
         make_dbase4(self.folder, "mdx", production_index=True)
+        before = read_bytes(os.path.join(self.folder, "mdx.dbf"))
         self.build_index("mdx", "NAME")
+        self.assertEqual(read_bytes(os.path.join(self.folder, "mdx.dbf")), before)
         self.check_read_only("mdx", "Read-only: MDX.DBF: a production index (.MDX) would go stale", ".dbt")
 
     def test_lines_naming_the_file_and_the_leniency_of_other_readers(self):
