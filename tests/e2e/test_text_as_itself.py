@@ -7,8 +7,11 @@ Unicode). Modify types "Ærøskøbing" into a UTF-8 field and into a cp1252
 field: python3-dbfread and ogr2ogr read back exactly that text, and the file
 differs from the original only in that field's bytes and the header's date.
 Typing past a UTF-8 field's bytes beeps and stores whole characters.
-RAVEL_CODEPAGE naming no code page ends the start with one line, and create
-with RAVEL_CODEPAGE=utf-8 writes byte 29 = 0 and a .cpg that says UTF-8."""
+The report and the column list of a UTF-8 and a cp1252 file printed with
+RAVEL_PRINTER_CHARSET=utf-8 hold the real characters in the columns of the
+CP437 job of the same records. RAVEL_CODEPAGE naming no code page ends the
+start with one line, and create with RAVEL_CODEPAGE=utf-8 writes byte 29 = 0
+and a .cpg that says UTF-8."""
 
 import csv
 import io
@@ -27,6 +30,7 @@ import term
 UTF8_PLACES = [("Hněvošický háj", "Morava"), ("Genève", "Suisse"), ("Øster Ærø", "Danmark")]
 LATIN1_PLACES = [("Genève", "Suisse"), ("Zürich", "Schweiz")]
 CP1252_PLACES = [("Øster", "€ 5 – deposit"), ("Cœur", "plain")]
+PLACEHOLDER = "\u25a0"
 
 
 def run(argv, folder):
@@ -168,6 +172,71 @@ class TextAsItselfTest(dbtools.FolderTest):
         self.assertEqual([r["NAME"] for r in dbfread.DBF(path, char_decode_errors="strict")], ["Øster", "Ærøskøbing"])
         done = run(["ogr2ogr", "-f", "CSV", "-oo", "ENCODING=CP1252", "/vsistdout/", path], self.folder)
         self.assertEqual([r["NAME"] for r in csv.DictReader(io.StringIO(done.stdout))], ["Øster", "Ærøskøbing"])
+
+    def print_jobs(self, base, downs, item_text, done):
+        """Print menu item `downs` + 1 run once with RAVEL_PRINTER_CHARSET=utf-8
+        and once without: the two jobs as text, the CP437 one decoded as CP437
+        without the paragraph marks (0xFF), which the UTF-8 one leaves out."""
+        jobs = []
+        for charset in ("utf-8", ""):
+            output = os.path.join(self.folder, "printed-%d-%s.prn" % (downs, charset or "cp437"))
+            with self.start(base, RAVEL_PRINTER=output, RAVEL_PRINTER_CHARSET=charset) as t:
+                t.key("F1", "Right", "Right")
+                t.wait_text("Selected Record(s)", row=3)
+                t.key(*(["Down"] * downs))
+                t.wait(lambda: t.text(3 + downs, 21, len(item_text)) == item_text and t.attr(3 + downs, 21) == 0x4F,
+                       what="%r highlighted" % item_text)
+                t.key("Enter")
+                t.wait(lambda: os.path.exists(output) and done in read_bytes(output), timeout=30, what="the job")
+                t.wait_text("Press F1 - Menu.", row=25)
+                t.key("F10")
+                self.assertEqual(t.wait_exit(), 0)
+            jobs.append(read_bytes(output).decode("utf-8") if charset else
+                        read_bytes(output).replace(b"\xff", b"").decode("cp437"))
+        return jobs
+
+    def check_same_layout(self, utf8, cp437, lacking):
+        """The UTF-8 job is the CP437 job with each small square holding a
+        character CP437 lacks, line for line and column for column."""
+        self.assertEqual(len(utf8), len(cp437), utf8 + cp437)
+        for printed, as_cp437 in zip(utf8, cp437):
+            if printed != as_cp437:
+                self.assertEqual(as_cp437, PLACEHOLDER, utf8 + cp437)
+                self.assertIn(printed, lacking)
+
+    def check_print_jobs(self, base, column_file, lacking):
+        """Selected Record(s) and Record(s) Columns (two across, 12 wide,
+        spacing 2, margin 3) printed in UTF-8 have the layout of their CP437
+        jobs; the two UTF-8 jobs."""
+        dbtools.write_settings(self.folder, columns=2, column_width=12, spacing=2, margin=3)
+        with open(os.path.join(self.folder, base + ".col"), "wb") as f:
+            f.write(b"".join(line + b"\xff\r\n" for line in column_file + [b"--- end ---"]))
+        printed = []
+        for downs, item, done in ((0, " Selected Record(s)  ", b"End Of Report"),
+                                  (1, " Record(s) Columns   ", b"--- end ---")):
+            utf8, cp437 = self.print_jobs(base, downs, item, done)
+            self.check_same_layout(utf8, cp437, lacking)
+            printed.append(utf8)
+        return printed
+
+    def test_a_utf8_files_print_jobs_hold_its_characters_in_the_layout_of_the_cp437_job(self):
+        ogr_table(self.folder, "UTF-8", UTF8_PLACES + [("Ærøskøbing havn", "Ærø")])
+        self.build_index("places", "region")
+        report, columns = self.check_print_jobs("places", [b"*#NAME#*", b"*#REGION#*"], "ěšýáøØ")
+        self.assertIn("\r\nØster Ærø            Danmark", report)
+        self.assertIn("\r\nHněvošický háj       Morava", report)
+        self.assertIn("\r\nÆrøskøbing havn      Ærø", report)
+        # Cut after 12 characters, not 12 bytes.
+        self.assertIn("   Øster Ærø     Hněvošický h  \r\n   Danmark       Morava", columns)
+
+    def test_a_cp1252_files_print_jobs_hold_its_characters_in_the_layout_of_the_cp437_job(self):
+        dbtools.write_table(os.path.join(self.folder, "PLACES.DBF"), "NAME C(12); NOTE C(16)", CP1252_PLACES,
+                            codepage="cp1252")
+        self.build_index("places", "NAME")
+        report, columns = self.check_print_jobs("places", [b"*#NAME#*", b"*#NOTE#*"], "Øœ€–")
+        self.assertIn("\r\nCœur         plain", report)
+        self.assertIn("\r\nØster        € 5 – deposit", report)
+        self.assertIn("   Cœur          Øster         \r\n   plain         € 5 – deposi  \r\n", columns)
 
     def test_a_libreoffice_utf8_export_shows_its_characters(self):
         if shutil.which("soffice") is None:
