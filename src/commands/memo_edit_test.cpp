@@ -17,6 +17,8 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "commands/add_modify.h"
+#include "console/tunes.h"
+#include "editor/edit_loop.h"
 #include "records/memo_display.h"
 #include "selection/browse.h"
 #include "selection/test_support.h"
@@ -204,6 +206,34 @@ TEST_F(MemoEditTest, TypedLettersAreStoredInTheFilesPageAndShownThroughIt) {
   EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "\xE9t\xE9" + kSoft);
   ASSERT_GE(probe.seen.size(), 6u);  // the editor's F1 is the sixth key
   EXPECT_EQ(selection::testing::TextOf(probe.seen[5], 2, 2, 4), "\x82t\x82 ");
+}
+
+TEST_F(MemoEditTest, ALetterCp437LacksShowsAsItselfWhileTyped) {
+  Open();
+  ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
+  platform::SetBackend(&probe);
+  Keys(K(keys::kDown) + K(keys::kF5));
+  platform::ScriptKey("\xC3\x98");  // "Ø": 0xD8 in cp1252, not in CP437
+  Keys("x" + K(keys::kF1) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "\xD8xd" + kSoft);  // typed over "old"
+  ASSERT_GE(probe.seen.size(), 5u);  // the editor's F1 is the fifth key
+  const platform::Screen& shown = probe.seen[4];
+  EXPECT_EQ(selection::testing::TextOf(shown, 2, 2, 2), "\xFEx");
+  EXPECT_EQ(shown.characters[platform::kColumns + 1], U'\u00D8');
+  EXPECT_EQ(shown.characters[platform::kColumns + 2], 0u);
+}
+
+TEST_F(MemoEditTest, AUtf8MemoRefusesACharacterOfSeveralBytes) {
+  Open();
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+  Keys(K(keys::kDown) + K(keys::kF5));
+  platform::ScriptKey("\xC3\xB8");  // "ø": two bytes, of which the editor would keep one a column
+  Keys("x" + K(keys::kF1) + K(keys::kF1));
+  const std::size_t tones = platform::headless.tones.size();
+  ModifyRecord();
+  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "xld" + kSoft);  // typed over "old"
+  EXPECT_EQ(platform::headless.tones.size(), tones + console::TuneNotes(editor::EditorWindow{}.refusal_tune).size());
 }
 
 TEST_F(MemoEditTest, ALongLineIsStoredInTheLinesTheEditorWrapsItIn) {

@@ -81,7 +81,11 @@ void PickFunction(Editor& e) {
 
 void ActOnKey(Editor& e, const std::string& key) {
   if (key.empty()) return;
-  if (static_cast<unsigned char>(key[0]) > 31) {
+  if (platform::IsWideKey(key)) {
+    // A character of several bytes (typed into a UTF-8 text): the editor
+    // keeps one byte a column and takes none of it, rather than a part.
+    Refuse(e);
+  } else if (static_cast<unsigned char>(key[0]) > 31) {
     TypeCharacter(e, key[0]);
   } else if (key == keys::kEnter) {
     Enter(e);
@@ -155,7 +159,9 @@ void DrawRow(const Editor& e, int row, int n) {
       view[static_cast<std::size_t>(i)] = c == kMark ? ' ' : c;
     }
   }
-  console::PutTextAttr(ShownInWindow(e.w, view), e.page, row, e.first_col, e.w.text_colour);
+  platform::ShownCells shown = ShownInWindow(e.w, view);
+  platform::FitCells(shown, e.text_width);  // a UTF-8 text's characters can take fewer cells than bytes
+  console::PutShownAttr(shown, row, e.first_col, e.w.text_colour);
 }
 
 void Draw(Editor& e) {
@@ -508,8 +514,8 @@ void EditLoop(EditorWindow& w, const std::string& title, TextBuffer& buffer, con
   Leave(e);
 }
 
-std::string ShownInWindow(const EditorWindow& w, const std::string& text) {
-  return w.text_page != nullptr ? platform::ToCp437(*w.text_page, text) : text;
+platform::ShownCells ShownInWindow(const EditorWindow& w, const std::string& text) {
+  return w.text_page != nullptr ? platform::ShowText(*w.text_page, text) : platform::PlainCells(text);
 }
 
 void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used) {

@@ -59,8 +59,9 @@ struct EditorWindow {
   const platform::CodePage* text_page = nullptr;
 };
 
-// A text's characters as the screen shows them: through the window's page.
-std::string ShownInWindow(const EditorWindow& w, const std::string& text);
+// A text's characters as the screen shows them: through the window's page,
+// a cell carrying the character CP437 lacks.
+platform::ShownCells ShownInWindow(const EditorWindow& w, const std::string& text);
 
 // Fills the record for the screen in use: video detection, the mouse, the
 // cursor shapes and the colour (or monochrome) set.

@@ -205,7 +205,7 @@ void TypeCharacter(Editor& e, char ch) {
     Refuse(e);
     return;
   }
-  console::PutTextAttr(ShownInWindow(e.w, std::string(1, ch)), e.page, e.screen_row, e.screen_column, e.w.text_colour);
+  console::PutShownAttr(ShownInWindow(e.w, std::string(1, ch)), e.screen_row, e.screen_column, e.w.text_colour);
   // Insert mode inserts before any character, the mark included (so the
   // last character of a wrapped line is never overwritten).
   if (e.insert && e.column <= Length(s)) {
