@@ -8,9 +8,11 @@
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/expression.h"
+#include "engine/field_text.h"
 #include "engine/fields.h"
 #include "engine/language_driver.h"
 #include "engine/record_run.h"
+#include "engine/write_access.h"
 #include "platform/program_info.h"
 #include "shell/text_page.h"
 #include "tools/export_values.h"
@@ -65,7 +67,7 @@ struct Export {
   bool deleted = false;
   std::vector<char> rows = std::vector<char>(kPieceSize + kPieceSize / 4);  // the rows not yet given to the sink
   std::size_t used = 0;
-  std::string record, memo_text, result;
+  std::string record, memo_text, result, shown;
   double exported = 0;
   std::string problem;
 };
@@ -162,10 +164,13 @@ bool OpenMemoFile(const ExportRequest& request, Export& ex) {
   const bool wanted = std::any_of(ex.columns.begin(), ex.columns.end(),
                                   [](const Column& c) { return c.kind == CellKind::kMemo; });
   if (!wanted) return true;
-  const std::string name = BaseName(request.name) + ".DBT";
+  // FoxPro tables keep their memos in an .FPT.
+  std::string extension = ".DBT";
+  if (engine::MemoExtensionOf(ex.data, extension) != 0) extension = ".DBT";
+  const std::string name = BaseName(request.name) + extension;
   std::int16_t status = 0;
   engine::OpenMemo(ex.memo, status, name, kCaching);
-  if (status != 0) ex.problem = FileName(name, ".DBT") + ": " + EngineMessage(status) + ".";
+  if (status != 0) ex.problem = FileName(name, extension.c_str()) + ": " + EngineMessage(status) + ".";
   return status == 0;
 }
 
@@ -257,6 +262,27 @@ bool WriteMemo(Export& ex, const engine::FieldDesc& field, std::string_view stor
   return true;
 }
 
+// The text ravel shows of a field whose bytes are not their own text (the
+// binary fields of later tables, a field whose null flag is set), into
+// `text` (a date and time in the order of the dates); false, with the
+// problem, when the engine refuses it.
+bool ShownText(Export& ex, const Column& column, std::string_view& text) {
+  std::int16_t status = 0;
+  auto number = static_cast<std::int16_t>(column.field + 1);
+  std::string name;
+  engine::GetField(ex.data, status, number, name, ex.shown, ex.record);
+  if (status != 0) {
+    ex.problem = ex.data_name + ": field " + ex.fields[column.field].name + " cannot be read: " + EngineMessage(status) + ".";
+    return false;
+  }
+  // A date and time as dates go out, YYYY-MM-DD, then the time.
+  if (ex.fields[column.field].stored == 'T' && ex.shown.size() == engine::kDateTimeTextWidth && ex.shown[2] == '/') {
+    ex.shown = ex.shown.substr(6, 4) + "-" + ex.shown.substr(0, 2) + "-" + ex.shown.substr(3, 2) + ex.shown.substr(10);
+  }
+  text = ex.shown;
+  return true;
+}
+
 // Adds the record in ex.record to the rows when it is selected; false
 // when the export cannot go on. Each field is followed by a comma; the
 // last one becomes the line end.
@@ -265,7 +291,8 @@ bool ExportRecord(Export& ex, double recno) {
   const std::string_view record = ex.record;
   for (const Column& column : ex.columns) {
     const engine::FieldDesc& field = ex.fields[column.field];
-    const std::string_view stored = record.substr(field.offset, field.width);
+    std::string_view stored = record.substr(field.offset, field.width);
+    if (!engine::HoldsItsText(field) && !ShownText(ex, column, stored)) return false;
     if (column.kind != CellKind::kMemo) {
       EndField(ex, WriteField(column.kind, ex.utf8, stored, Room(ex, MostFieldBytes(stored.size()) + 1)));
     } else if (!WriteMemo(ex, field, stored, recno)) {
@@ -378,7 +405,8 @@ std::string ExportUsageText(std::string_view program) {
 }
 
 std::vector<std::string> DatabaseFiles(const ExportRequest& request) {
-  std::vector<std::string> files = {FileName(request.name, ".DBF"), FileName(BaseName(request.name), ".DBT")};
+  std::vector<std::string> files = {FileName(request.name, ".DBF"), FileName(BaseName(request.name), ".DBT"),
+                                    FileName(BaseName(request.name), ".FPT")};
   if (!request.index.empty()) files.push_back(FileName(request.index, ".NDX"));
   return files;
 }

@@ -194,6 +194,32 @@ TEST_F(ExportTest, ADamagedMemoPointerStopsTheExport) {
   EXPECT_EQ(Export({"PEOPLE", "--fields", "NAME"}), 0) << problem;
 }
 
+// A FoxPro table keeps its memos in an .FPT: block size and big-endian
+// lengths in its own layout.
+TEST_F(ExportTest, AFoxProTableGivesTheMemosOfItsFpt) {
+  std::vector<std::uint8_t> dbf = files.Get("PEOPLE.DBF");
+  dbf[0] = 0xF5;
+  files.Put("PEOPLE.DBF", dbf);
+  files.Remove("PEOPLE.DBT");
+  std::string fpt(512, '\0');
+  fpt[3] = 3;          // next free block
+  fpt[6] = 2;          // block size 512
+  for (const std::string& text : std::vector<std::string>{"Likes tea.\r\nCalls on Mondays.", "Says \"hi\""}) {
+    std::string block(8, '\0');
+    block[3] = 1;  // a text
+    block[7] = static_cast<char>(text.size());
+    block += text;
+    block.resize(512, '\0');
+    fpt += block;
+  }
+  files.Put("PEOPLE.FPT", fpt);
+  ASSERT_EQ(Export({"PEOPLE"}), 0) << problem;
+  EXPECT_EQ(csv, std::string(kHeader) + kSmith + kAdams + kCole);
+  files.Remove("PEOPLE.FPT");
+  EXPECT_EQ(Export({"PEOPLE"}), 1);
+  EXPECT_EQ(problem.rfind("PEOPLE.FPT: ", 0), 0u) << problem;
+}
+
 TEST_F(ExportTest, TheDataFileIsOnlyRead) {
   const std::vector<std::uint8_t> before = files.Get("PEOPLE.DBF");
   ASSERT_EQ(Export({"PEOPLE"}), 0);

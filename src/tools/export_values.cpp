@@ -188,7 +188,7 @@ char* WriteLogical(std::string_view stored, char* out) {
 
 CellKind CellKindOf(char type) {
   switch (type) {
-    case 'N': case 'F': return CellKind::kNumber;
+    case 'N': case 'F': case 'I': case 'B': case 'Y': return CellKind::kNumber;
     case 'D': return CellKind::kDate;
     case 'L': return CellKind::kLogical;
     case 'M': return CellKind::kMemo;

@@ -415,6 +415,26 @@ class RealWorldFilesTest(dbtools.FolderTest):
             self.assertEqual(t.wait_exit(), 0)
         self.assertEqual(read_bytes(path), before)
 
+    def check_exported_as_dbfread_reads(self, base):
+        """export gives every field of every record as python3-dbfread
+        reads it (dates and times in ISO order, memos as their text)."""
+        rows = list(dbfread.DBF(os.path.join(self.folder, base + ".dbf"), encoding="cp437"))
+        done = run([term.program("export"), base], self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        exported = list(csv.DictReader(io.StringIO(done.stdout)))
+        self.assertEqual(len(exported), len(rows))
+        for row, out in zip(rows, exported):
+            for name, value in row.items():
+                if name.startswith("_"):
+                    continue
+                if isinstance(value, datetime.date):  # a datetime too
+                    value = value.isoformat(" ") if isinstance(value, datetime.datetime) else value.isoformat()
+                if isinstance(value, (int, float, decimal.Decimal)) and not isinstance(value, bool):
+                    self.assertEqual(decimal.Decimal(out[name]), decimal.Decimal(repr(value) if isinstance(value, float)
+                                                                                  else value), (name, out))
+                else:
+                    self.assertEqual(out[name], (value or "").rstrip(), (name, out))
+
     def check_read_only(self, base, line, memo):
         """A session that tries Add, Modify, F8 and Purge (each refused with
         the line) and a Re-Index (which builds the index) leaves the data and
@@ -461,11 +481,13 @@ class RealWorldFilesTest(dbtools.FolderTest):
     def test_foxpro_two_opens_shows_its_memos_and_is_edited(self):
         make_foxpro(self.folder)
         self.check_shown_as_dbfread_reads("foxp")
+        self.check_exported_as_dbfread_reads("foxp")
         self.edit_and_read_back("foxp", "AREA", "12.5")
 
     def test_dbase_four_opens_shows_its_memos_and_is_edited(self):
         make_dbase4(self.folder)
         self.check_shown_as_dbfread_reads("db4")
+        self.check_exported_as_dbfread_reads("db4")
         self.edit_and_read_back("db4", "POP", "123")
 
     def test_visual_foxpro_of_text_fields_is_edited(self):
@@ -502,6 +524,7 @@ class RealWorldFilesTest(dbtools.FolderTest):
             line = [line for line in lines if line.startswith(name.ljust(14))]
             self.assertEqual(len(line), 1, lines)
             self.assertTrue(shown_as_dbfread_reads(rows[1][name], line[0][14:].strip()), (name, line))
+        self.check_exported_as_dbfread_reads("vfox")
         binary = ("AREA", "POP", "PRICE", "SEEN", "NOTE")
         self.edit_and_read_back("vfox", "RANK", "77", passed=binary)
         # Add: the new record's binary fields are empty, as Visual FoxPro adds them.
