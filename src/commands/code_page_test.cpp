@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/add_modify.h"
+#include "commands/move_field.h"
 #include "commands/record_form.h"
 #include "platform/codepage.h"
 #include "platform/keys.h"
@@ -90,6 +91,25 @@ TEST_F(CodePageScreenTest, TheDisplayViewShowsTheRecordThroughTheFilesPage) {
   DisplayRecord();
   ASSERT_FALSE(probe.seen.empty());
   EXPECT_EQ(TextOf(probe.seen[0], 5, 1, 27), "PLACE     :Jardim Atl\xFEntico");
+}
+
+TEST_F(CodePageScreenTest, TheRecordScreensCarryTheLettersCp437Lacks) {
+  Open(1252);
+  // A UTF-8 terminal draws "ã" itself: the cell carries it.
+  EXPECT_EQ(platform::RowUtf8(6).substr(0, 20), "S\u00E3o Paulo        SP");
+  UnhighlightRow();
+  CursorDown();
+  HighlightRow();
+  Probe();
+  Keys("\x1b");
+  DisplayRecord();
+  ASSERT_FALSE(probe.seen.empty());
+  EXPECT_EQ(TextOf(probe.seen[0], 5, 1, 14), "PLACE     :S\xFEo");
+  EXPECT_EQ(probe.seen[0].characters[4 * platform::kColumns + 12], U'\u00E3');
+  // Move Field: PLACE behind STATE, its letters with it.
+  Keys("\r" + std::string(keys::kRight) + "\r");
+  MoveField();
+  EXPECT_NE(platform::RowUtf8(6).find("SP    S\u00E3o Paulo "), std::string::npos) << platform::RowUtf8(6);
 }
 
 TEST_F(CodePageScreenTest, APageWhoseLetterIsByte255TakesIt) {
