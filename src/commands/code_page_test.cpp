@@ -142,5 +142,34 @@ TEST_F(CodePageScreenTest, ATypedSelectionValueIsComparedInTheFilesPage) {
   EXPECT_EQ(RowRecords(), (std::vector<double>{3}));
 }
 
+TEST_F(CodePageScreenTest, AUtf8SelectionValueIsMatchedAsItsBytes) {
+  OpenDatabase(kFields, {Rec("Gen\xC3\xA8ve", "GE"), Rec("Genf", "GE")}, "PLACE");
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+  OpenWindow();
+  HighlightRow();
+  struct Case {
+    const char* typed;  // from a UTF-8 terminal
+    const char* expression;
+    std::vector<double> found;
+  };
+  const Case cases[] = {
+      {"Gen", "MID$(PLACE,1,3).EQ.\"Gen\"", {2, 1}},  // in the order of the bytes: "f" before 0xC3
+      {"Gen\xC3\xA8", "MID$(PLACE,1,5).EQ.\"Gen\xC3\xA8\"", {1}},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptKey("\r");  // the first field of the pick list, PLACE
+    for (std::string_view typed = c.typed; !typed.empty();) {
+      const std::size_t length = platform::CharacterLength(shell::state.text_page, typed);
+      platform::ScriptKey(typed.substr(0, length));
+      typed.remove_prefix(length);
+    }
+    Keys("\r");
+    ASSERT_TRUE(selection::PickFieldFor(shell::Command::kSpecificRecord)) << c.typed;
+    selection::ShowNewSelection();
+    EXPECT_EQ(selection::state.expression, c.expression);
+    EXPECT_EQ(RowRecords(), c.found) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace records
