@@ -16,6 +16,11 @@ namespace {
 // gives it, so it never stands for a typed character.
 constexpr std::uint8_t kParagraphMark = 0xFF;
 
+// The CP437 code of the cell that shows `ch`, -1 where CP437 lacks it. A
+// no-break space shows as a blank: CP437's own (0xFF) is the editor's
+// paragraph mark, which printed lines are cut at and a UTF-8 printer leaves out.
+int CellCode(char32_t ch) { return ch == 0x00A0 ? ' ' : Cp437FromUnicode(ch); }
+
 // What iconv makes of one byte alone.
 enum class ByteMeaning { kCharacter, kNone, kBegunSequence };
 
@@ -55,7 +60,7 @@ bool BuildIconvPage(const std::string& name, int number, CodePage& page) {
     const ByteMeaning meaning = IconvCharacter(cd, b, ch);
     one_byte = meaning != ByteMeaning::kBegunSequence && (b < 0x20 || b >= 0x7F || ch == b);
     built.characters[b] = ch;
-    const int cell = ch == kNoCharacter ? -1 : Cp437FromUnicode(ch);
+    const int cell = ch == kNoCharacter ? -1 : CellCode(ch);
     built.cells[b] = b < 0x80 ? b : cell < 0 ? kPlaceholderCell : static_cast<std::uint8_t>(cell);
   }
   iconv_close(cd);
@@ -166,7 +171,7 @@ ShownCells ShowText(const CodePage& page, std::string_view text) {
     std::size_t length = 1;
     if (page.utf8) {
       const Utf8Step step = DecodeUtf8(text);
-      const int code = step.result == Utf8Result::kCharacter ? Cp437FromUnicode(step.character) : -1;
+      const int code = step.result == Utf8Result::kCharacter ? CellCode(step.character) : -1;
       length = step.result == Utf8Result::kCharacter ? step.length : 1;
       ch = step.result == Utf8Result::kCharacter ? step.character : kNoCharacter;
       cell = byte < 0x80 ? byte : code < 0 ? kPlaceholderCell : static_cast<std::uint8_t>(code);

@@ -41,6 +41,7 @@ TEST(CodePageTest, TextShowsInCp437WithOnePlaceholderForWhatItLacks) {
       {1252, std::string("\x81\x00\x1f", 3), std::string("\xFE\x00\x1f", 3)},  // no character; controls kept
       {850, "10\xBE 5\xBD", "10\x9D 5\x9B"},           // the yen and cent signs of cp850
       {866, "\x8F\xE0\xA8", "\xFE\xFE\xFE"},           // Cyrillic: nothing of it in CP437
+      {1252, "5\xA0" "000", "5 000"},                  // a no-break space: a blank, never the paragraph mark
       {437, "\xC9\xCD\xFF\x84", "\xC9\xCD\xFF\x84"},   // the screen's own page shows every byte
   };
   for (const Case& c : cases) {
@@ -119,6 +120,7 @@ TEST(CodePageTest, CellsCarryTheCharactersCp437Lacks) {
       {"437", "\xFE", "\xFE", {0}},  // the square itself
       {"UTF-8", "Gen\xC3\xA8ve", "Gen\x8Ave", {0, 0, 0, 0, 0, 0}},
       {"UTF-8", "Hn\xC4\x9Bv", "Hn\xFEv", {0, 0, U'\u011B', 0}},
+      {"UTF-8", "5\xC2\xA0" "0", "5 0", {0, 0, 0}},  // a no-break space: a blank
       {"UTF-8", "\xE2\x82" "A\xFF", "\xFE\xFE" "A\xFE", {0, 0, 0, 0}},  // one square per byte that is not UTF-8
   };
   for (const Case& c : cases) {
