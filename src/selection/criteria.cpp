@@ -188,6 +188,11 @@ std::string ConditionText(int field, std::string_view op, const std::string& val
     return "STR(" + name + "," + std::to_string(value.size()) + ", " + std::to_string(entry.decimals) + ")" +
            written + typed;
   }
+  if (entry.type == "I" || entry.type == "B" || entry.type == "Y") {
+    // The binary numbers of later tables keep no text to match: every
+    // operator compares the numbers.
+    return name + written + "VAL([" + value + "])";
+  }
   if (entry.type == "D") {
     const std::string stored = records::ToStoredDate(value);
     return "MID$(" + name + ",1," + std::to_string(stored.size()) + ")" + written + "\"" + stored + "\"";

@@ -41,9 +41,10 @@ std::string JoinOf(std::string_view combine_item);
 
 // The condition comparing field `field` (field table number) with the typed
 // value by the written operator `op`:
-//   character (and any type but N, D, L): MID$(NAME,1,n)op"V" with V trimmed
+//   character (and any other type): MID$(NAME,1,n)op"V" with V trimmed
 //   numeric: STR(NAME,n, d)op[V] with V exactly as typed for .EQ. and
 //            .NE.; NAMEopVAL([V]) for the orderings, which compare numbers
+//   binary numbers (I, B, Y of later tables): NAMEopVAL([V]) for every op
 //   date:    MID$(NAME,1,8)op"CCYYMMDD" of the typed MM/DD/YY
 //   logical: IIF(NAME,"T","F")op"T" for Y or T typed, ..."F" for N or F
 // n is the length of the compared value; d the field's decimals. A typed

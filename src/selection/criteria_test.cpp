@@ -291,6 +291,36 @@ TEST_F(CriteriaTest, SelectAllRecordsEmptiesTheSelection) {
   EXPECT_EQ(platform::AttrAt(5, 1), 0xF0);  // row 1 highlighted
 }
 
+// A Visual FoxPro table: the binary numbers compare as numbers, a date
+// and time as its text.
+TEST_F(CriteriaTest, BinaryFieldsOfALaterTableSelectByTheirText) {
+  CloseFiles();
+  files.Remove("TEST.DBF");
+  files.Remove("TEST.NDX");
+  ASSERT_EQ(engine::CreateDataFile("TEST", {{"NAME", 'C', 8, 0}, {"CNT", 'C', 4, 0}, {"WHEN", 'C', 8, 0}}), 0);
+  engine::MemoryFiles::Bytes bytes = files.Get("TEST.DBF");
+  bytes[0] = 0x30;
+  bytes[32 * 2 + 11] = 'I';
+  bytes[32 * 3 + 11] = 'T';
+  files.Put("TEST.DBF", bytes);
+  // CNT 42, -7, 1000; WHEN 01/05/2024 10:30:05 for the first two.
+  const std::string when("\x9b\x8a\x25\x00\xc8\xdb\x40\x02", 8);
+  OpenDatabase({}, {std::string("SMITH   \x2a\0\0\0", 12) + when, std::string("ADAMS   \xf9\xff\xff\xff", 12) + when,
+                    std::string("JONES   \xe8\x03\0\0", 12) + std::string(8, '\0')}, "NAME");
+  OpenWindow();
+  Keys(Down(1) + "\r42\r");
+  ASSERT_TRUE(RunDialogue(shell::Command::kSpecificRecord));
+  EXPECT_EQ(state.expression, "CNT.EQ.VAL([42         ])");
+  EXPECT_EQ(RowRecords(), (std::vector<double>{1}));
+  Keys(Down(1) + "\r" + Down(2) + "\r0\r\r");  // CNT " < " 0, No More Conditions
+  ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect));
+  EXPECT_EQ(RowRecords(), (std::vector<double>{2}));
+  Keys(Down(2) + "\r01/05/2024\r");
+  ASSERT_TRUE(RunDialogue(shell::Command::kSpecificRecord));
+  EXPECT_EQ(state.expression, "MID$(WHEN,1,10).EQ.\"01/05/2024\"");
+  EXPECT_EQ(RowRecords(), (std::vector<double>{2, 1}));
+}
+
 TEST_F(CriteriaTest, AnOrderingOfANumericFieldComparesTheNumbers) {
   Keys(Down(3) + "\r" + Down(3) + "\r20\r\r");
   ASSERT_TRUE(RunDialogue(shell::Command::kMultipleSelect));
