@@ -58,7 +58,7 @@ void BeginChange(const std::int16_t& data, std::int16_t& status) {
   DataFacts facts;
   status = DataFactsOf(data, facts);
   if (status != kOk || facts.change->begun) return;
-  if (facts.change->pastCount > 0 && !facts.change->interrupted) {
+  if ((facts.change->pastCount > 0 && !facts.change->interrupted) || facts.change->missing > 0) {
     status = kBadFileState;
     return;
   }
@@ -110,6 +110,12 @@ void RecordsPastCount(const std::int16_t& data, std::int16_t& status, double& re
   DataFacts facts;
   status = DataFactsOf(data, facts);
   records = status == kOk ? facts.change->pastCount : 0;
+}
+
+void RecordsMissing(const std::int16_t& data, std::int16_t& status, double& records) {
+  DataFacts facts;
+  status = DataFactsOf(data, facts);
+  records = status == kOk ? facts.change->missing : 0;
 }
 
 }  // namespace engine

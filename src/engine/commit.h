@@ -35,7 +35,8 @@ namespace engine {
 // and touches nothing. 105 when the file holds whole records past its
 // record count and was not left in the middle of a change: such a file is
 // not to be changed, since an append would overwrite the first of those
-// records and a close would cut them all off. A command that changes
+// records and a close would cut them all off; 105 too when it holds fewer
+// records than its count (RecordsMissing). A command that changes
 // nothing never calls this, and so never touches the disk.
 void BeginChange(const std::int16_t& data, std::int16_t& status);
 
@@ -87,5 +88,10 @@ void ClearInterruptedChange(const std::int16_t& data, std::int16_t& status);
 // Whole records the data file held past its header's record count when it
 // was opened (an end byte right after the last counted record aside).
 void RecordsPastCount(const std::int16_t& data, std::int16_t& status, double& records);
+
+// The records the data file's header counts that the file did not wholly
+// hold when it was opened (a file cut short). Such a file is not to be
+// changed either: BeginChange refuses it with 105.
+void RecordsMissing(const std::int16_t& data, std::int16_t& status, double& records);
 
 }  // namespace engine

@@ -296,5 +296,40 @@ TEST_F(CommitTest, RecordsPastTheCountAreNeverChanged) {
   }
 }
 
+// A file cut short of the records its header counts: the records missing
+// are counted at open, and the file is never changed, also when it carries
+// the mark of an interrupted change.
+TEST_F(CommitTest, AFileCutShortOfItsCountIsNeverChanged) {
+  OpenPeople();
+  AddPeople({"ADAMS", "BAKER", "CLARK"});
+  CloseData(data, status, 0);
+  struct Case {
+    std::uint64_t cut;  // bytes of the file kept
+    int mark;
+    double missing;
+  };
+  const Case cases[] = {
+      {EndOf(2), 0, 1}, {EndOf(2) + 5, 0, 1}, {EndOf(2), 1, 1}, {kHeaderLength, 0, 3}, {EndOf(3), 0, 0},
+  };
+  const MemoryFiles::Bytes whole = Disk();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cut) + " bytes, mark " + std::to_string(c.mark));
+    MemoryFiles::Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.cut));
+    bytes[dbf::kChangeMark] = static_cast<std::uint8_t>(c.mark);
+    files.Put("PEOPLE.DBF", bytes);
+    OpenPeople();
+    double missing = -1;
+    RecordsMissing(data, status, missing);
+    EXPECT_EQ(missing, c.missing);
+    BeginChange(data, status);
+    EXPECT_EQ(status, c.missing > 0 ? kBadFileState : 0);
+    if (status == 0) CommitChange(data, index, status);
+    CloseData(data, status, 0);
+    if (c.missing > 0) {
+      EXPECT_EQ(Disk(), bytes) << "nothing written, nothing cut";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -249,6 +249,10 @@ std::int16_t KeepTail(int fd, DataFile& file) {
 // records it holds past its count.
 std::int16_t NoteChangeState(int fd, DataFile& file) {
   file.change.interrupted = file.layout == 3 && file.header[dbf::kChangeMark] != 0;
+  if (file.recordLength > 0 && file.size < RecordsEnd(file)) {
+    const std::uint64_t held = file.size > file.headerLength ? (file.size - file.headerLength) / file.recordLength : 0;
+    file.change.missing = static_cast<std::uint32_t>(file.count - held);
+  }
   if (file.recordLength == 0 || file.size < RecordsEnd(file) + file.recordLength) return KeepTail(fd, file);
   const std::int16_t code = CountRecordsPast(fd, file, file.change.pastCount);
   return code == kOk && file.change.pastCount == 0 ? KeepTail(fd, file) : code;

@@ -148,4 +148,24 @@ void CompleteDataRewrite(std::int16_t& status) { status = Step(Complete); }
 
 void AbandonDataRewrite() { Abandon(g_rewrite); }
 
+std::int16_t IsFinishedRewrite(const std::string& path, bool& finished) {
+  finished = false;
+  int fd = -1;
+  std::int16_t code = Files().OpenForReading(path, fd);
+  if (code != kOk) return code;
+  std::uint8_t start[dbf::kHeader3Fixed] = {};
+  std::size_t got = 0;
+  std::uint64_t size = 0;
+  code = Files().Read(fd, 0, start, sizeof start, got);
+  if (code == kOk) code = Files().Size(fd, size);
+  Files().Close(fd);
+  if (code != kOk || got < sizeof start || start[0] == 0) return code;
+  const bool dbase2 = start[0] == 2;
+  const std::uint64_t header = dbase2 ? dbf::kHeader2Size : dbf::Get16(start + 8);
+  const std::uint64_t length = dbf::Get16(start + (dbase2 ? 6 : 10));
+  const std::uint64_t count = dbase2 ? dbf::Get16(start + 1) : dbf::Get32(start + 4);
+  finished = length > 0 && header >= dbf::kHeader3Fixed && size >= header + count * length;
+  return kOk;
+}
+
 }  // namespace engine

@@ -38,4 +38,10 @@ void CompleteDataRewrite(std::int16_t& status);
 // it was not put in place yet).
 void AbandonDataRewrite();
 
+// Whether the file `path` (a name in the file system's own terms) is a
+// finished rewrite: its header written, which happens only once every
+// record is in it, and every record its header counts there. A rewrite
+// interrupted before that holds zero bytes where its header goes.
+std::int16_t IsFinishedRewrite(const std::string& path, bool& finished);
+
 }  // namespace engine

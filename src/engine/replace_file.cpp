@@ -9,6 +9,20 @@ namespace engine {
 
 std::string TemporaryName(const std::string& path, char mark) { return path + mark; }
 
+std::int16_t FindLeftovers(const std::string& path, std::vector<std::string>& found) {
+  found.clear();
+  FileFacts facts;
+  std::int16_t code = Files().Inspect(path, facts);
+  for (const char mark : {'$', '#'}) {
+    if (code != kOk) break;
+    const std::string name = TemporaryName(facts.target, mark);
+    bool exists = false;
+    code = Files().Exists(name, exists);
+    if (code == kOk && exists) found.push_back(name);
+  }
+  return code;
+}
+
 std::int16_t ReplacementTarget(const std::string& path, std::string& target) {
   FileFacts facts;
   const std::int16_t code = Files().Inspect(path, facts);

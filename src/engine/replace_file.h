@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -25,6 +26,12 @@ struct ReplacementFile {
 // it: the name with "$" (or "#") added, which no DOS name can be and no
 // file list shows.
 std::string TemporaryName(const std::string& path, char mark = '$');
+
+// The temporary files that an interrupted replacement of `path` may have
+// left beside the file it replaces (its "$" file, and the "#" scratch file
+// of an index build): those that exist, in `found`. 0 or the status of
+// looking.
+std::int16_t FindLeftovers(const std::string& path, std::vector<std::string>& found);
 
 // The file a new `path` replaces (`path`, or where its links lead) in
 // `target`: 0 when nothing has that name yet or it is a regular file this

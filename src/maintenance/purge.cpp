@@ -123,19 +123,19 @@ void AbandonPass() {
 
 // Whether the data file may be purged: not when it holds whole records past
 // its record count that no interrupted change left there (they are kept,
-// and the new file would hold only the counted ones). `interrupted` tells
-// whether the database carries the mark of an interrupted change.
+// and the new file would hold only the counted ones), nor when it lacks
+// records its count promises. `interrupted` tells whether the database
+// carries the mark of an interrupted change.
 bool MayPurge(bool& interrupted) {
   shell::ProgramState& s = shell::state;
-  double past = 0;
   engine::ChangeWasInterrupted(s.data_handle, s.status, interrupted);
-  if (s.status == 0) engine::RecordsPastCount(s.data_handle, s.status, past);
   if (s.status != 0) {
     shell::ShowError(s.status);
     return false;
   }
-  if (past <= 0 || interrupted) return true;
-  shell::ShowErrorNotice(shell::RecordsPastCountText(past));
+  const std::string refusal = shell::DataFileStateText();
+  if (refusal.empty()) return true;
+  shell::ShowErrorNotice(refusal);
   return false;
 }
 

@@ -252,6 +252,20 @@ TEST_F(PurgeTest, DataFileThatCannotBeOpenedChangesNothing) {
   EXPECT_FALSE(FileExists("CUST.DBF"));
 }
 
+// A data file cut short of the records its header counts is not purged:
+// the line says why, and both files stay as they were.
+TEST_F(PurgeTest, ADataFileCutShortIsLeftAsItWas) {
+  MakeDatabase(kFields, Rows(5, {1}), "NAME");
+  std::filesystem::resize_file(folder + "/CUST.DBF", std::filesystem::file_size(folder + "/CUST.DBF") - 10);
+  const std::string data = FileBytes("CUST.DBF");
+  const std::string index = FileBytes("CUST.NDX");
+  const platform::Screen at_key = RunPurge();
+  EXPECT_EQ(shell::testing::Text(at_key, 25, 1, 72),
+            "ERROR: CUST.DBF is cut short: 1 of its records missing, changes refused ");
+  EXPECT_EQ(FileBytes("CUST.DBF"), data);
+  EXPECT_EQ(FileBytes("CUST.NDX"), index);
+}
+
 TEST_F(PurgeTest, NewFilesKeepThePermissionsOfTheOldOnes) {
   namespace fs = std::filesystem;
   MakeDatabase(kFields, Rows(6, {2}), "NAME");

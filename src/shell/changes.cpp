@@ -16,11 +16,17 @@ namespace {
 
 constexpr int kNoticeWait = 2;  // seconds
 
-double RecordsPast() {
+// The records the open data file holds past its count, or (`missing`)
+// lacks of it.
+double RecordsAwry(bool missing) {
   double records = 0;
   std::int16_t status = 0;
-  engine::RecordsPastCount(state.data_handle, status, records);
+  (missing ? engine::RecordsMissing : engine::RecordsPastCount)(state.data_handle, status, records);
   return status == 0 ? records : 0;
+}
+
+std::string Records(double records) {
+  return std::to_string(static_cast<long long>(std::floor(records))) + (records == 1 ? " record" : " records");
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ bool BeginChange() {
   engine::BeginChange(state.data_handle, state.status);
   if (state.status == 0) return true;
   if (state.status == engine::kBadFileState) {
-    ShowErrorNotice(RecordsPastCountText(RecordsPast()));
+    ShowErrorNotice(DataFileStateText());
   } else {
     ShowError(state.status);
   }
@@ -62,10 +68,19 @@ void SettleChanges() {
 
 void AbandonChange() { engine::AbandonChange(state.data_handle); }
 
-std::string RecordsPastCountText(double records) {
-  const std::string number = std::to_string(static_cast<long long>(std::floor(records)));
-  return DataFileCompanion(".DBF") + " holds " + number + (records == 1 ? " record" : " records") +
-         " past its record count: changes refused";
+std::string DataFileStateText() {
+  const std::string name = DataFileCompanion(".DBF");
+  const double missing = RecordsAwry(true);
+  if (missing > 0) {
+    return name + " is cut short: " + std::to_string(static_cast<long long>(missing)) +
+           " of its records missing, changes refused";
+  }
+  bool interrupted = false;
+  std::int16_t status = 0;
+  engine::ChangeWasInterrupted(state.data_handle, status, interrupted);
+  const double past = status == 0 && !interrupted ? RecordsAwry(false) : 0;
+  if (past <= 0) return {};
+  return name + " holds " + Records(past) + " past its record count: changes refused";
 }
 
 void ReportDatabaseState(bool index_notice_shown) {
@@ -73,15 +88,13 @@ void ReportDatabaseState(bool index_notice_shown) {
   std::int16_t status = 0;
   engine::ChangeWasInterrupted(state.data_handle, status, interrupted);
   if (status != 0) return;
-  if (interrupted) {
-    if (index_notice_shown) return;
+  if (interrupted && !index_notice_shown) {
     ShowNotice(kIndexCorruptNotice);
     console::Pause(kNoticeWait);
-    return;
   }
-  const double past = RecordsPast();
-  if (past <= 0) return;
-  ShowNotice(RecordsPastCountText(past));
+  const std::string text = DataFileStateText();
+  if (text.empty()) return;
+  ShowNotice(text);
   console::Pause(kNoticeWait);
 }
 

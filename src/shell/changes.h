@@ -34,10 +34,12 @@ bool TryCommitChange();
 void AbandonChange();
 
 // The notice for a data file that holds whole records past its record
-// count, which the program shows but never changes.
-std::string RecordsPastCountText(double records);
+// count, or fewer records than its count, which the program shows but
+// never changes; empty when the file holds just its records (or a change
+// was interrupted, which explains records past the count).
+std::string DataFileStateText();
 
-// At every open: the index notice when a change was interrupted, or the
+// At every open: the index notice when a change was interrupted, then the
 // notice above, each for up to 2 seconds. `index_notice_shown` tells that
 // the open already showed the index notice.
 void ReportDatabaseState(bool index_notice_shown);

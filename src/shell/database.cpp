@@ -12,6 +12,7 @@
 #include "shell/changes.h"
 #include "shell/command_line.h"
 #include "shell/hooks.h"
+#include "shell/leftovers.h"
 #include "shell/main_loop.h"
 #include "shell/menus.h"
 #include "shell/prompt.h"
@@ -83,12 +84,14 @@ bool OpenDataFile() {
   std::int16_t type = 0;
   engine::OpenData(state.data_handle, state.status, state.data_name, type, kOpenCaching);
   if (state.status == kFileNotFound) {
-    EndWithFatalLine("ERROR Opening Database File: " + ShownFileName(state.data_name, ".DBF"));
+    EndWithFatalLine("ERROR Opening Database File: " + ShownFileName(state.data_name, ".DBF"), RecordsHeldAside());
     return false;
   }
   if (state.status != 0) {
     // The index and its advice cannot help: the line names the real cause.
-    EndWithFatalLine("ERROR: " + ShownFileName(state.data_name, ".DBF") + ": " + engine::DataOpenProblem(state.data_name, state.status));
+    EndWithFatalLine("ERROR: " + ShownFileName(state.data_name, ".DBF") + ": " +
+                         engine::DataOpenProblem(state.data_name, state.status),
+                     RecordsHeldAside());
     return false;
   }
   std::int16_t memo = 0;
@@ -210,6 +213,7 @@ bool OpenDatabase() {
   // read-only without one (access.cpp says so).
   if (state.field_count > 0 && !OpenIndexFile(index_notice_shown)) return false;
   ReportDatabaseState(index_notice_shown);
+  CleanUpInterruptedJob();
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);

@@ -296,6 +296,7 @@ TEST_F(DatabaseTest, AnInterruptedChangeOrRecordsPastTheCountAreToldAtOpen) {
       {"interrupted change", 1, 3, "Index File currupt Please Use the Re-Index File Feature"},
       {"records past the count", 0, 1, "CUSTOMER.DBF holds 2 records past its record count: changes refused"},
       {"interrupted append", 1, 2, "Index File currupt Please Use the Re-Index File Feature"},
+      {"cut short", 0, 5, "CUSTOMER.DBF is cut short: 2 of its records missing, changes refused"},
       {"neither", 0, 3, ""},
   };
   for (const Case& c : cases) {
@@ -323,6 +324,86 @@ TEST_F(DatabaseTest, AnInterruptedChangeOrRecordsPastTheCountAreToldAtOpen) {
     // Nothing was changed: the exit leaves the file as it was.
     EXPECT_EQ(files.Get("CUSTOMER.DBF"), bytes);
   }
+}
+
+// What an interrupted Re-Index, Purge or create --index left beside the
+// database is removed at the next start once the data file is seen whole,
+// and row 25 says so; beside a data file that is not whole nothing is
+// removed, and the line names the leftover that holds the records.
+TEST_F(DatabaseTest, LeftoversOfAnInterruptedJobAreRemovedBesideAWholeDataFile) {
+  constexpr const char* kRemoved = "Removed the temporary files of an interrupted Re-Index or Purge";
+  constexpr const char* kAside = "The records are in CUSTOMER.DBF$, left by an interrupted Purge";
+  constexpr const char* kIndexNotice = "Index File currupt Please Use the Re-Index File Feature";
+  enum class Data { kWhole, kMarked, kCutShort };
+  struct Case {
+    const char* what;
+    Data data;
+    std::vector<std::string> leftovers;
+    bool finished;  // the data file's leftover is a finished new data file
+    std::vector<std::string> notices;  // row 25 at each wait
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"none", Data::kWhole, {}, false, {}, false},
+      {"Purge before its renames", Data::kWhole, {"CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"}, true,
+       {kRemoved}, true},
+      {"Re-Index before its rename", Data::kWhole, {"CUSTOMER.NDX$", "CUSTOMER.NDX#"}, false, {kRemoved}, true},
+      {"Purge between its renames", Data::kMarked, {"CUSTOMER.NDX$"}, false, {kIndexNotice, kRemoved}, true},
+      {"cut short, finished copy", Data::kCutShort, {"CUSTOMER.DBF$", "CUSTOMER.NDX$"}, true,
+       {"CUSTOMER.DBF is cut short: 1 of its records missing, changes refused", kAside}, false},
+      {"cut short, unfinished copy", Data::kCutShort, {"CUSTOMER.DBF$"}, false,
+       {"CUSTOMER.DBF is cut short: 1 of its records missing, changes refused"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : files.Names()) files.Remove(name);
+    MakeDatabase("CUSTOMER", {"MILLER", "ADAMS", "JONES"}, "NAME");
+    const Bytes whole = files.Get("CUSTOMER.DBF");
+    Bytes data = whole;
+    if (c.data == Data::kMarked) data[14] = 1;
+    if (c.data == Data::kCutShort) data.resize(data.size() - 12);
+    files.Put("CUSTOMER.DBF", data);
+    for (const std::string& name : c.leftovers) {
+      Bytes bytes(600, 0);
+      if (name == "CUSTOMER.DBF$" && c.finished) bytes = whole;
+      files.Put(name, bytes);
+    }
+    const Bytes index = files.Get("CUSTOMER.NDX");
+    platform::ResetHeadless();
+    platform::SetBackend(&backend);
+    backend.at_wait.clear();
+    Script({keys::kF10});
+    EXPECT_EQ(shell::RunProgram(""), 0);
+    std::vector<std::string> notices;
+    for (const platform::Screen& screen : backend.at_wait) {
+      std::string row = Text(screen, 25, 1, 80);
+      notices.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(notices, c.notices);
+    for (const std::string& name : c.leftovers) EXPECT_EQ(files.Has(name), !c.removed) << name;
+    EXPECT_EQ(files.Get("CUSTOMER.DBF"), data);
+    EXPECT_EQ(files.Get("CUSTOMER.NDX"), index);
+  }
+}
+
+// A data file that does not open at all: the fatal line, and under it the
+// finished new data file an interrupted Purge left, which is kept.
+TEST_F(DatabaseTest, ADataFileThatDoesNotOpenNamesTheLeftoverHoldingTheRecords) {
+  MakeDatabase("CUSTOMER", {"MILLER"}, "NAME");
+  const Bytes finished = files.Get("CUSTOMER.DBF");
+  files.Put("CUSTOMER.DBF$", finished);
+  files.Put("CUSTOMER.NDX$", Bytes(1024, 0));
+  files.Put("CUSTOMER.DBF", Bytes(64, 'x'));
+  EXPECT_EQ(shell::RunProgram(""), 1);
+  EXPECT_EQ(platform::TextAt(2, 1, 62), "The records are in CUSTOMER.DBF$, left by an interrupted Purge");
+  EXPECT_EQ(files.Get("CUSTOMER.DBF$"), finished);
+  EXPECT_TRUE(files.Has("CUSTOMER.NDX$"));
+  files.Remove("CUSTOMER.DBF");
+  platform::ResetScreen();
+  EXPECT_EQ(shell::RunProgram(""), 1);
+  EXPECT_EQ(platform::TextAt(1, 1, 41), "ERROR Opening Database File: CUSTOMER.DBF");
+  EXPECT_EQ(platform::TextAt(2, 1, 62), "The records are in CUSTOMER.DBF$, left by an interrupted Purge");
+  EXPECT_EQ(files.OpenCount(), 0);
 }
 
 TEST_F(DatabaseTest, MissingMemoFileIsReportedOnceAndTheRunGoesOn) {
