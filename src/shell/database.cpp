@@ -213,7 +213,7 @@ bool OpenDatabase() {
   // read-only without one (access.cpp says so).
   if (state.field_count > 0 && !OpenIndexFile(index_notice_shown)) return false;
   ReportDatabaseState(index_notice_shown);
-  CleanUpInterruptedJob();
+  const bool cleaned_up = CleanUpInterruptedJob();
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);
@@ -222,6 +222,7 @@ bool OpenDatabase() {
     state.memo_opened = true;
   }
   LearnAccess();
+  if (cleaned_up) SayInterruptedJobCleanedUp();
   return true;
 }
 

@@ -334,25 +334,31 @@ TEST_F(DatabaseTest, LeftoversOfAnInterruptedJobAreRemovedBesideAWholeDataFile) 
   constexpr const char* kRemoved = "Removed the temporary files of an interrupted Re-Index or Purge";
   constexpr const char* kAside = "The records are in CUSTOMER.DBF$, left by an interrupted Purge";
   constexpr const char* kIndexNotice = "Index File currupt Please Use the Re-Index File Feature";
+  constexpr const char* kCutShort = "CUSTOMER.DBF is cut short: 1 of its records missing, changes refused";
   enum class Data { kWhole, kMarked, kCutShort };
   struct Case {
     const char* what;
     Data data;
     std::vector<std::string> leftovers;
     bool finished;  // the data file's leftover is a finished new data file
-    std::vector<std::string> notices;  // row 25 at each wait
+    std::vector<std::string> waits;  // row 25 at each wait of the open
+    std::string first_key;           // row 25 at the first key read
     bool removed;
   };
   const std::vector<Case> cases = {
-      {"none", Data::kWhole, {}, false, {}, false},
-      {"Purge before its renames", Data::kWhole, {"CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"}, true,
-       {kRemoved}, true},
-      {"Re-Index before its rename", Data::kWhole, {"CUSTOMER.NDX$", "CUSTOMER.NDX#"}, false, {kRemoved}, true},
-      {"Purge between its renames", Data::kMarked, {"CUSTOMER.NDX$"}, false, {kIndexNotice, kRemoved}, true},
-      {"cut short, finished copy", Data::kCutShort, {"CUSTOMER.DBF$", "CUSTOMER.NDX$"}, true,
-       {"CUSTOMER.DBF is cut short: 1 of its records missing, changes refused", kAside}, false},
-      {"cut short, unfinished copy", Data::kCutShort, {"CUSTOMER.DBF$"}, false,
-       {"CUSTOMER.DBF is cut short: 1 of its records missing, changes refused"}, false},
+      {"none", Data::kWhole, {}, false, {}, "", false},
+      {"Purge before its renames", Data::kWhole, {"CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"}, true, {},
+       kRemoved, true},
+      {"Re-Index before its rename", Data::kWhole, {"CUSTOMER.NDX$", "CUSTOMER.NDX#"}, false, {}, kRemoved, true},
+      {"Purge between its renames", Data::kMarked, {"CUSTOMER.NDX$"}, false, {kIndexNotice, kRemoved}, kRemoved,
+       true},
+      {"cut short, finished copy", Data::kCutShort, {"CUSTOMER.DBF$", "CUSTOMER.NDX$"}, true, {kCutShort, kAside},
+       kAside, false},
+      {"cut short, unfinished copy", Data::kCutShort, {"CUSTOMER.DBF$"}, false, {kCutShort}, kCutShort, false},
+  };
+  const auto row25 = [](const platform::Screen& screen) {
+    const std::string row = Text(screen, 25, 1, 80);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,23 +369,21 @@ TEST_F(DatabaseTest, LeftoversOfAnInterruptedJobAreRemovedBesideAWholeDataFile) 
     if (c.data == Data::kMarked) data[14] = 1;
     if (c.data == Data::kCutShort) data.resize(data.size() - 12);
     files.Put("CUSTOMER.DBF", data);
-    for (const std::string& name : c.leftovers) {
-      Bytes bytes(600, 0);
-      if (name == "CUSTOMER.DBF$" && c.finished) bytes = whole;
-      files.Put(name, bytes);
-    }
+    for (const std::string& name : c.leftovers) files.Put(name, name == "CUSTOMER.DBF$" && c.finished ? whole : Bytes(600, 0));
     const Bytes index = files.Get("CUSTOMER.NDX");
     platform::ResetHeadless();
     platform::SetBackend(&backend);
     backend.at_wait.clear();
+    backend.at_key.clear();
     Script({keys::kF10});
     EXPECT_EQ(shell::RunProgram(""), 0);
-    std::vector<std::string> notices;
-    for (const platform::Screen& screen : backend.at_wait) {
-      std::string row = Text(screen, 25, 1, 80);
-      notices.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    std::vector<std::string> waits;
+    for (const platform::Screen& screen : backend.at_wait) waits.push_back(row25(screen));
+    EXPECT_EQ(waits, c.waits);
+    ASSERT_FALSE(backend.at_key.empty());
+    if (!c.first_key.empty()) {
+      EXPECT_EQ(row25(backend.at_key.front()), c.first_key);
     }
-    EXPECT_EQ(notices, c.notices);
     for (const std::string& name : c.leftovers) EXPECT_EQ(files.Has(name), !c.removed) << name;
     EXPECT_EQ(files.Get("CUSTOMER.DBF"), data);
     EXPECT_EQ(files.Get("CUSTOMER.NDX"), index);

@@ -45,17 +45,17 @@ std::string RecordsHeldAside() {
   return {};
 }
 
-void CleanUpInterruptedJob() {
+bool CleanUpInterruptedJob() {
   double missing = 0;
   std::int16_t status = 0;
   engine::RecordsMissing(state.data_handle, status, missing);
-  if (status != 0) return;
+  if (status != 0) return false;
   if (missing > 0) {
     const std::string aside = RecordsHeldAside();
-    if (aside.empty()) return;
+    if (aside.empty()) return false;
     ShowNotice(aside);
     console::Pause(kNoticeWait);
-    return;
+    return false;
   }
   std::vector<std::string> leftovers = LeftoversOf(state.data_name, ".DBF");
   for (const std::string& name : LeftoversOf(state.index_name, ".NDX")) leftovers.push_back(name);
@@ -65,9 +65,15 @@ void CleanUpInterruptedJob() {
     engine::Files().SyncFolder(name);
     removed = true;
   }
-  if (!removed) return;
-  ShowNotice(kCleanedUp);
-  console::Pause(kNoticeWait);
+  if (removed && state.message_pending) {
+    ShowNotice(kCleanedUp);
+    console::Pause(kNoticeWait);
+  }
+  return removed;
+}
+
+void SayInterruptedJobCleanedUp() {
+  if (!state.message_pending) ShowHint(kCleanedUp);
 }
 
 }  // namespace shell

@@ -4,7 +4,8 @@ the kept ones (never one lost or twice), the index is the old one or a whole
 new one that agrees with the data file (Purge killed between its two
 renames leaves the new data file marked in header byte 14 as changed in the
 middle, with the old index), and the next start opens the database as
-usual (after the index notice when the file is marked). The files are read with python3-dbfread and the index reader of
+usual (after the index notice when the file is marked), removing the
+temporary files the killed job left. The files are read with python3-dbfread and the index reader of
 dbtools, independent of the program. RAVEL_CRASH_RUNS sets the number of
 kills of each command (4 unless set)."""
 
@@ -98,10 +99,14 @@ class MaintenanceCrashTest(dbtools.FolderTest):
 
     def assert_next_start_is_normal(self, marked):
         """The next start opens the database; a data file marked as changed
-        in the middle gets the index notice first."""
+        in the middle gets the index notice first. Temporary files the
+        killed job left are removed, which row 25 says."""
+        leftovers = [n for n in os.listdir(self.folder) if n[-1:] in "$#"]
         with dbtools.ravel(self.folder) as t:
             if marked:
                 t.wait_text("Index File currupt Please Use the Re-Index File Feature", row=25, timeout=30)
+            elif leftovers:
+                t.wait_text("Removed the temporary files of an interrupted Re-Index or Purge", row=25, timeout=30)
             else:
                 t.wait_text("Press F1 - Menu.", row=25, timeout=30)
             self.assertFalse(t.contains("ERROR"), t.dump())
@@ -136,6 +141,8 @@ class MaintenanceCrashTest(dbtools.FolderTest):
                 else:
                     self.assert_index_agrees(rows, field)
                 self.assert_next_start_is_normal(marked)
+                # What the killed job left beside the files is gone after the start.
+                self.assertEqual([n for n in os.listdir(self.folder) if n[-1:] in "$#"], [])
 
     def test_reindex_killed_at_any_moment(self):
         self.crash_runs(["Enter"], ["Enter"], 0, "NAME")
