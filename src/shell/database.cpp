@@ -212,8 +212,9 @@ bool OpenDatabase() {
   // A data file without fields has nothing to index or show: it opens
   // read-only without one (access.cpp says so).
   if (state.field_count > 0 && !OpenIndexFile(index_notice_shown)) return false;
+  const bool cleaned_up = RemoveLeftovers();
   ReportDatabaseState(index_notice_shown);
-  const bool cleaned_up = CleanUpInterruptedJob();
+  TellAboutLeftovers(cleaned_up);
   DrawMainFrame();
   if (hooks.build_field_table != nullptr) hooks.build_field_table();
   Call(hooks.fill_browse);
@@ -222,7 +223,7 @@ bool OpenDatabase() {
     state.memo_opened = true;
   }
   LearnAccess();
-  if (cleaned_up) SayInterruptedJobCleanedUp();
+  if (cleaned_up) HintLeftoversRemoved();
   return true;
 }
 

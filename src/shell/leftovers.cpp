@@ -30,6 +30,15 @@ std::vector<std::string> LeftoversOf(const std::string& name, const char* extens
   return found;
 }
 
+// The records the open data file's header counts that the file lacks; -1
+// when that cannot be told.
+double DataFileMissing() {
+  double missing = 0;
+  std::int16_t status = 0;
+  engine::RecordsMissing(state.data_handle, status, missing);
+  return status == 0 ? missing : -1;
+}
+
 // The part of a path after its last folder.
 std::string LastPart(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
@@ -45,18 +54,8 @@ std::string RecordsHeldAside() {
   return {};
 }
 
-bool CleanUpInterruptedJob() {
-  double missing = 0;
-  std::int16_t status = 0;
-  engine::RecordsMissing(state.data_handle, status, missing);
-  if (status != 0) return false;
-  if (missing > 0) {
-    const std::string aside = RecordsHeldAside();
-    if (aside.empty()) return false;
-    ShowNotice(aside);
-    console::Pause(kNoticeWait);
-    return false;
-  }
+bool RemoveLeftovers() {
+  if (DataFileMissing() != 0) return false;
   std::vector<std::string> leftovers = LeftoversOf(state.data_name, ".DBF");
   for (const std::string& name : LeftoversOf(state.index_name, ".NDX")) leftovers.push_back(name);
   bool removed = false;
@@ -65,14 +64,18 @@ bool CleanUpInterruptedJob() {
     engine::Files().SyncFolder(name);
     removed = true;
   }
-  if (removed && state.message_pending) {
-    ShowNotice(kCleanedUp);
-    console::Pause(kNoticeWait);
-  }
   return removed;
 }
 
-void SayInterruptedJobCleanedUp() {
+void TellAboutLeftovers(bool removed) {
+  const std::string line = removed ? (state.message_pending ? kCleanedUp : "")
+                                   : (DataFileMissing() > 0 ? RecordsHeldAside() : "");
+  if (line.empty()) return;
+  ShowNotice(line);
+  console::Pause(kNoticeWait);
+}
+
+void HintLeftoversRemoved() {
   if (!state.message_pending) ShowHint(kCleanedUp);
 }
 

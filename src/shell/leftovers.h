@@ -10,19 +10,23 @@
 
 namespace shell {
 
-// At every open, with the data file open: when the data file holds every
-// record its header counts, removes the leftovers of the data file and the
-// index, and returns true when there were any. When a message waits on
-// row 25 already (the index notice), the line saying so follows it there
-// for up to 2 seconds; otherwise SayInterruptedJobCleanedUp shows it once
-// the main screen is drawn. When the data file is not whole it changes
-// nothing, and row 25 names the leftover that holds the records, if one
-// does.
-bool CleanUpInterruptedJob();
+// At every open, with the data file open and before anything is said
+// about it: when the data file holds every record its header counts,
+// removes the leftovers of the data file and the index. True when there
+// were any. Nothing is removed beside a data file that is not whole.
+bool RemoveLeftovers();
 
-// The line that an interrupted job was cleaned up, on row 25 until the
-// next key (a hint), unless a message the user has not yet seen is there.
-void SayInterruptedJobCleanedUp();
+// After the open's notices about the database: when a message waits on
+// row 25 (the index notice), the line that an interrupted job was cleaned
+// up (`removed`) follows it for up to 2 seconds; beside a data file that
+// is not whole, the line naming the leftover that holds its records, if
+// one does.
+void TellAboutLeftovers(bool removed);
+
+// Once the main screen is drawn, when leftovers were removed and no
+// message waits on row 25: the line that an interrupted job was cleaned
+// up, until the next key (a hint).
+void HintLeftoversRemoved();
 
 // For a data file that cannot be opened: the line that names the finished
 // new data file an interrupted Purge left beside it, or empty.

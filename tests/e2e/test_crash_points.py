@@ -44,8 +44,10 @@ HIGHLIGHTED_ROW = 5
 NAME_WIDTH, CITY_WIDTH = 12, 10
 SOFT = b"\x8d\n".decode("cp437")  # the memo editor's soft line break as the readers decode it
 LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
-# The start does not yet remove what an interrupted Re-Index or Purge left.
-START_REMOVES_LEFTOVERS = False
+# The start removes what an interrupted Re-Index or Purge left, and says so
+# on row 25 until the first key.
+START_REMOVES_LEFTOVERS = True
+CLEANED_UP = "Removed the temporary files of an interrupted Re-Index or Purge"
 
 Record = collections.namedtuple("Record", "deleted name city notes")
 
@@ -302,7 +304,7 @@ def next_start(folder, marked):
         if marked:
             t.wait_text(NOTICE, row=25, timeout=20)
         else:
-            t.wait_text(MAIN_PROMPT, row=25, timeout=20)
+            t.wait(lambda: MAIN_PROMPT in t.row(25) or CLEANED_UP in t.row(25), timeout=20, what="the main prompt")
             assert not t.contains("currupt") and not t.contains("ERROR"), t.dump()
         left = leftovers(folder)
         t.key("F1", "Right", "Right", "Right", "Right")
