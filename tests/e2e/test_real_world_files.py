@@ -397,6 +397,7 @@ class RealWorldFilesTest(dbtools.FolderTest):
             t.wait(lambda: t.text(5, 1, 1) != " ", what="the browse filled")
             for row, n in zip(ROWS, order):
                 self.assertEqual(t.text(row, 1, len(rows[n]["NAME"])), rows[n]["NAME"], t.dump())
+            self.check_browse_columns(t, rows, order)
             for step, n in enumerate(order):
                 if step:
                     t.key("Down")
@@ -414,6 +415,28 @@ class RealWorldFilesTest(dbtools.FolderTest):
             t.key("F10")
             self.assertEqual(t.wait_exit(), 0)
         self.assertEqual(read_bytes(path), before)
+
+    def check_browse_columns(self, t, rows, order):
+        """Right brings each field in turn to the browse's first column: its
+        values are what python3-dbfread reads (dates as stored, memos left
+        blank as the browse leaves them); Left goes back."""
+        names = [name for name in rows[0] if not name.startswith("_")]
+        for k, name in enumerate(names):
+            if k:
+                t.key("Right")
+                t.wait(lambda: t.row(3).split()[0] == name, what="%s first in the browse" % name)
+            header = t.row(3)
+            width = header.index(" " + names[k + 1] + " ") + 1 if k + 1 < len(names) else 80
+            for row, n in zip(ROWS, order):
+                shown, value = t.text(row, 1, width).strip(), rows[n][name]
+                if isinstance(value, datetime.date) and not isinstance(value, datetime.datetime):
+                    self.assertEqual(shown, value.strftime("%Y%m%d"), (name, t.dump()))
+                elif name == "NOTE":
+                    self.assertEqual(shown, "", (name, t.dump()))
+                else:
+                    self.assertTrue(shown_as_dbfread_reads(value, shown), (name, value, shown, t.dump()))
+        t.key(*["Left"] * (len(names) - 1))
+        t.wait(lambda: t.row(3).split()[0] == names[0], what="the browse back at its first column")
 
     def check_exported_as_dbfread_reads(self, base):
         """export gives every field of every record as python3-dbfread
