@@ -882,6 +882,20 @@ std::int16_t Step(Work step) {
 
 }  // namespace
 
+std::int16_t HoldsAnIndex(const std::string& path, bool& index) {
+  index = false;
+  int fd = -1;
+  std::int16_t code = Files().OpenForReading(path, fd);
+  if (code != kOk) return code;
+  std::uint8_t block[kBlockSize] = {};
+  std::size_t got = 0;
+  code = Files().Read(fd, 0, block, kBlockSize, got);
+  Files().Close(fd);
+  ndx::Header header;
+  index = code == kOk && got == kBlockSize && ndx::ParseHeader(block, header) == kOk;
+  return code;
+}
+
 void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t& indextype,
                      std::int16_t& unique, std::string& keyexpr, std::int16_t& keylen, std::int16_t& keytype,
                      const std::int16_t& mode) {

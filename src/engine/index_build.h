@@ -50,6 +50,12 @@ void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t
                      std::int16_t& unique, std::string& keyexpr, std::int16_t& keylen, std::int16_t& keytype,
                      const std::int16_t& mode);
 
+// Whether the existing file `path` is an index by what it holds: block 0
+// passes the header checks of either layout. 0, or the status of opening
+// and reading it. (A build in mode 2 replaces whatever regular file is
+// there, a damaged index included: its caller decides what may go.)
+std::int16_t HoldsAnIndex(const std::string& path, bool& index);
+
 // Adds (key, recno) as AddKey would: a character key exactly the key
 // length (125), a numeric key as its text, a record number that is not
 // negative (113). 124 for a key already added to a unique index, which is

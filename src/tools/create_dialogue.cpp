@@ -9,9 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/data.h"
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/fileio.h"
+#include "engine/index_build.h"
+#include "engine/replace_file.h"
+#include "engine/status.h"
 #include "platform/dosnames.h"
 #include "platform/program_info.h"
 #include "tools/field_list.h"
@@ -205,6 +209,47 @@ std::pair<std::string, std::string> NamesInDataFileCase(const std::string& data,
   return {shown_data, error ? index : lower};
 }
 
+// Whether the file `path` begins as a data file does: a version byte of a
+// dBASE table and a header longer than its fixed part.
+bool LooksLikeADataFile(const std::string& path) {
+  int fd = -1;
+  if (engine::Files().OpenForReading(path, fd) != 0) return false;
+  std::uint8_t start[engine::dbf::kHeader3Fixed] = {};
+  std::size_t got = 0;
+  const std::int16_t read = engine::Files().Read(fd, 0, start, sizeof start, got);
+  engine::Files().Close(fd);
+  return read == 0 && got == sizeof start && engine::dbf::VersionOf(start[0]).family != engine::dbf::Family::kUnknown &&
+         engine::dbf::Get16(start + 8) > engine::dbf::kHeader3Fixed;
+}
+
+// Whether the index may be written at `index`: nothing is there yet, or an
+// index this user may write (links followed). Otherwise `refusal` is the one
+// line that says why not, whatever the user would answer to replacing it:
+// a data file, a memo file or any other file that holds no index is never
+// written over.
+bool MayWriteIndexAt(const std::string& index, std::string& refusal) {
+  std::string target;
+  std::int16_t code = engine::ReplacementTarget(index, target);
+  bool exists = false;
+  if (code == 0) code = engine::Files().Exists(target, exists);
+  bool holds_index = true;
+  if (code == 0 && exists) code = engine::HoldsAnIndex(target, holds_index);
+  if (code == engine::kBadFileType) {
+    refusal = index + " is no regular file (a folder, a device, a pipe or a link that leads nowhere): " +
+              "create --index leaves it alone.";
+  } else if (code == engine::kAccessDenied) {
+    refusal = index + " cannot be written by you: create --index leaves it as it is.";
+  } else if (code != 0) {
+    std::string text;
+    engine::ErrorText(code, text);
+    refusal = "The index cannot be written: " + text + " (" + std::to_string(code) + ").";
+  } else if (!holds_index) {
+    refusal = index + (LooksLikeADataFile(target) ? " is a data file" : " holds no index") +
+              ": create --index never writes over it.";
+  }
+  return refusal.empty();
+}
+
 // Builds the index with the data file open; the exit code.
 int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& request, std::istream& in,
                   std::ostream& out) {
@@ -222,6 +267,11 @@ int BuildIndexFor(std::int16_t data, std::int16_t field_count, CreateRequest& re
     return 1;
   }
   const std::string index = FileName(request.output.empty() ? WithoutExtension(request.index_of) : request.output, ".NDX");
+  std::string refusal;
+  if (!MayWriteIndexAt(index, refusal)) {
+    out << refusal << "\n";
+    return 1;
+  }
   bool exists = false;
   const bool replace = engine::Files().Exists(index, exists) == 0 && exists;
   if (replace && !ConfirmReplace({index}, in, out)) {

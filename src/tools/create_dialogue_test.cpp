@@ -331,14 +331,52 @@ TEST_F(CreateTest, IndexForAnExistingDataFileOneKeyPerRecordInKeyOrder) {
 
 TEST_F(CreateTest, IndexForAnExistingDataFileReplacesAnIndexOnlyWhenTheUserSaysSo) {
   files.Put("WORLD.DBF", ForeignFile({{"Peru", "1"}}));
+  ASSERT_EQ(Run({"--index", "world", "--key", "UPPER(NAME)"}, ""), 0);
+  const engine::MemoryFiles::Bytes old_index = files.Get("WORLD.NDX");
   for (const char* answers : {"n\n", "", "y\n"}) {
-    files.Put("WORLD.NDX", std::string("old index"));
+    files.Put("WORLD.NDX", old_index);
     const bool yes = answers[0] == 'y';
     EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, answers), yes ? 0 : 1) << answers;
     EXPECT_NE(output.str().find("WORLD.NDX exists. Replace (y/n)? "), std::string::npos) << output.str();
-    const auto& bytes = files.Get("WORLD.NDX");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()) != "old index", yes) << answers;
+    EXPECT_EQ(files.Get("WORLD.NDX") != old_index, yes) << answers;
   }
+}
+
+// The output of create --index is never written over when it holds no
+// index, whatever is answered: a data file (the one indexed too), a memo
+// file, text, an empty file. One line says so, without asking.
+TEST_F(CreateTest, IndexNeverWritesOverAFileThatHoldsNoIndex) {
+  const auto world = ForeignFile({{"Peru", "1"}});
+  files.Put("WORLD.DBF", world);
+  files.Put("OTHER.DBF", ForeignFile({{"Chad", "2"}}));
+  engine::MemoryFiles::Bytes memo(1024, 0);
+  memo[0] = 2;
+  memo[512] = 'x';
+  memo[513] = 0x1A;
+  files.Put("WORLD.DBT", memo);
+  files.Put("NOTES.NDX", std::string("old index"));
+  files.Put("EMPTY.NDX", std::string());
+  struct Case {
+    const char* output;  // as given; the file it names
+    const char* file;
+    const char* line;
+  };
+  for (const Case& c : {
+           Case{"WORLD.DBF", "WORLD.DBF", "WORLD.DBF is a data file: create --index never writes over it.\n"},
+           Case{"other.dbf", "OTHER.DBF", "OTHER.DBF is a data file: create --index never writes over it.\n"},
+           Case{"WORLD.DBT", "WORLD.DBT", "WORLD.DBT holds no index: create --index never writes over it.\n"},
+           Case{"NOTES", "NOTES.NDX", "NOTES.NDX holds no index: create --index never writes over it.\n"},
+           Case{"EMPTY", "EMPTY.NDX", "EMPTY.NDX holds no index: create --index never writes over it.\n"},
+       }) {
+    SCOPED_TRACE(c.output);
+    const engine::MemoryFiles::Bytes before = files.Get(c.file);
+    EXPECT_EQ(Run({"--index", "world", "--key", "NAME", "--output", c.output}, "y\ny\n"), 1);
+    EXPECT_EQ(output.str(), c.line);
+    EXPECT_EQ(files.Get(c.file), before);
+  }
+  EXPECT_EQ(files.Get("WORLD.DBF"), world);
+  EXPECT_EQ(files.Names(), (std::vector<std::string>{"EMPTY.NDX", "NOTES.NDX", "OTHER.DBF", "WORLD.DBF", "WORLD.DBT"}));
+  EXPECT_EQ(files.OpenCount(), 0);
 }
 
 TEST_F(CreateTest, IndexForAFileThatCannotBeUsedSaysWhyAndWritesNothing) {
@@ -374,11 +412,11 @@ TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemovedOrLeavesTheOldOne) {
   EXPECT_FALSE(files.Has("WORLD.NDX"));
   EXPECT_EQ(files.OpenCount(), 0);
   // An index it was to replace stays as it was, and nothing else is left.
-  files.Put("WORLD.NDX", std::string("old index"));
+  ASSERT_EQ(Run({"--index", "world", "--key", "UPPER(NAME)"}, ""), 0);
+  const engine::MemoryFiles::Bytes old_index = files.Get("WORLD.NDX");
   files.FailNth(1, 29, engine::MemoryFiles::Call::kWrite);
   EXPECT_EQ(Run({"--index", "world", "--key", "NAME"}, "y\n"), 1);
-  const auto& bytes = files.Get("WORLD.NDX");
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old index");
+  EXPECT_EQ(files.Get("WORLD.NDX"), old_index);
   EXPECT_EQ(files.Names(), (std::vector<std::string>{"WORLD.DBF", "WORLD.NDX"}));
   EXPECT_EQ(files.OpenCount(), 0);
 }
