@@ -231,6 +231,25 @@ TEST_F(ReIndexTest, TheMarkOfAnInterruptedChangeComesOffWithAWholeIndexOnly) {
   }
 }
 
+// A table that is only read keeps everything, the mark of an interrupted
+// change too: Re-Index builds its index and writes nothing into it.
+TEST_F(ReIndexTest, ATableThatIsOnlyReadKeepsItsMarkAndGetsItsIndex) {
+  const std::vector<std::string> rows = Customers(20);
+  MakeDatabase(kFields, rows, "CITY");
+  MarkInterrupted();
+  {
+    // A dBASE IV table with its production index.
+    std::fstream out(folder + "/CUST.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    out.put('\x8B');
+    out.seekp(engine::dbf::kTableFlags);
+    out.put('\x01');
+  }
+  const std::string before = FileBytes("CUST.DBF");
+  ReIndex();
+  EXPECT_EQ(FileBytes("CUST.DBF"), before);
+  EXPECT_EQ(ReadIndex().entries, ExpectedOrder(rows, 1, 10));
+}
+
 // An append interrupted before its commit leaves whole records past the
 // count: Re-Index ends the file before them and takes the mark off, and the
 // database takes changes again.
