@@ -266,6 +266,8 @@ std::string ReadOnlyReason(const DataFile& file) {
   if (!version.written) return std::string(version.name) + " is only read here";
   // dBASE III leaves byte 28 reserved; the later tables mark their production index there.
   const bool later = file.family != dbf::Family::kDbase2 && file.family != dbf::Family::kDbase3;
+  // dBASE IV marks a table whose records it encrypted in byte 15.
+  if (file.family == dbf::Family::kDbase4 && file.header[dbf::kEncryptedMark] != 0) return "its records are encrypted";
   if (later && (file.header[dbf::kTableFlags] & dbf::kProductionIndexBit) != 0) {
     return std::string("a production index (") + (dbf::IsFox(file.family) ? ".CDX" : ".MDX") + ") would go stale";
   }

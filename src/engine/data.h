@@ -91,6 +91,7 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kFieldNameMax = 10;
 
 constexpr std::size_t kChangeMark = 14;  // dBASE III header byte
+constexpr std::size_t kEncryptedMark = 15;  // dBASE IV: the records are encrypted
 constexpr std::size_t kTableFlags = 28;  // dBASE IV and FoxPro: bit 0 a production index
 constexpr std::uint8_t kProductionIndexBit = 0x01;
 constexpr std::uint8_t kFoxMemoBit = 0x02;  // Visual FoxPro: a memo file belongs to it

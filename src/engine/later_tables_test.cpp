@@ -301,6 +301,11 @@ TEST_F(LaterTablesTest, ANewRecordThatWouldNeedAValueMakesTheFileReadOnly) {
   }
 }
 
+Bytes Encrypted(Bytes file) {
+  file[dbf::kEncryptedMark] = 1;
+  return file;
+}
+
 // Which kinds may be changed: the plain ones are edited as dBASE III
 // files are; the others say why not.
 TEST_F(LaterTablesTest, WhatMayBeChangedAndWhyNot) {
@@ -323,6 +328,7 @@ TEST_F(LaterTablesTest, WhatMayBeChangedAndWhyNot) {
       {"dBASE IV SQL table", Table(0x43, plain, {row}, 0),
        "a dBASE IV SQL table is only read here"},
       {"dBASE III with byte 28 set", Table(0x03, plain, {row}, 0, 1), ""},
+      {"dBASE IV encrypted", Encrypted(Table(0x8B, plain, {row}, 0)), "its records are encrypted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
