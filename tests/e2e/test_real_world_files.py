@@ -532,14 +532,15 @@ class RealWorldFilesTest(dbtools.FolderTest):
             t.wait(lambda: t.text(5, 1, 6) == "Bergen", what="the browse filled")
             # Print Record of Bergen, the first in key order.
             t.key("F1", "Down", "Down", "Down", "Down", "Enter")
-            t.wait(lambda: os.path.exists(printed) and dbtools.read_bytes(printed).count(b"-" * 20) >= 3,
-                   timeout=10, what="the printout")
+            t.wait(lambda: os.path.exists(printed) and sum(
+                line != b"" and line.strip(b"-") == b"" for line in dbtools.read_bytes(printed).split(b"\r\n")) == 3,
+                   timeout=10, what="the printout's closing rule")
             # The form passes over the binary fields, with a beep and a line.
             t.key("F1", "Down", "Enter")
             t.wait_text("F1) SAVE Record", row=2)
             t.key("Down")
             t.wait_text("Field AREA of type B cannot be edited", row=25)
-            self.assertEqual(t.cursor()[0], 11, t.dump())  # on NICK, past AREA to NOTE
+            t.wait(lambda: t.cursor()[:2] == (11, 12), what="the cursor on NICK, past AREA to NOTE")
             t.key("Esc", "F10")
             self.assertEqual(t.wait_exit(), 0)
         lines = dbtools.read_bytes(printed).decode("cp437").split("\r\n")
