@@ -10,6 +10,7 @@
 // a file is checked before use; a walk that goes deeper than the file has
 // nodes has met a circle of child numbers and ends with 101. Nothing is
 // written to an index whose nodes failed a check.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -72,6 +73,7 @@ struct IndexFile {
   std::uint32_t storedRoot = 0;     // the root and next free block the header on disk holds
   std::uint32_t storedNextFree = 0;
   bool writable = true;             // opened for writing; every change is refused when not
+  bool damaged = false;             // the root failed the cheap check of the open
 };
 
 struct IndexTable {
@@ -625,6 +627,28 @@ std::int16_t CreateIndexFile(std::int16_t slot, const std::string& path, bool ex
   return Files().Write(fd, 0, blocks, sizeof blocks);
 }
 
+// The cheap check of an index just opened, on its root alone: no more keys
+// than fit, and, for an interior node, every child inside the file, none
+// of them the root itself and none twice. `damaged` tells whether it failed.
+std::int16_t CheckRoot(std::int16_t slot, const Header& h, bool& damaged) {
+  const NodeLayout l = ndx::LayoutOf(h);
+  std::uint8_t* block = nullptr;
+  const std::int16_t code = pool::ReadBlock(slot, h.root, block);
+  if (code != kOk) return code;
+  const int n = ndx::KeyCount(block);
+  const bool leaf = ndx::IsLeaf(l, block);
+  damaged = n > (leaf ? l.leafMax : l.interiorMax);
+  std::vector<std::uint32_t> children;
+  for (int i = 0; !leaf && !damaged && i <= n; ++i) {
+    const std::uint32_t child = ndx::ChildAt(l, block, i);
+    damaged = child == 0 || child >= h.nextFree || child == h.root ||
+              std::find(children.begin(), children.end(), child) != children.end();
+    children.push_back(child);
+  }
+  if (damaged) Damaged("root fails the check at open");
+  return kOk;
+}
+
 // Opens the file and checks its header; the file must hold every block
 // below the next free one.
 std::int16_t OpenExistingFile(std::int16_t slot, const std::string& path, std::int16_t unique, Header& h) {
@@ -642,7 +666,7 @@ std::int16_t OpenExistingFile(std::int16_t slot, const std::string& path, std::i
   if (code != kOk) return code;
   if (size < static_cast<std::uint64_t>(h.nextFree) * kBlockSize) return Damaged("file shorter than its header says");
   if (h.layout == 2) h.unique = (unique & 1) != 0;
-  return kOk;
+  return CheckRoot(slot, h, FileOf(slot).damaged);
 }
 
 // Removes every key: one empty root node at block 1, the file cut after it.
@@ -1014,6 +1038,12 @@ std::int16_t ndx::OpenIndexGeometry(std::int16_t handle, Header& header, NodeLay
   header = FileOf(handle).header;
   layout = FileOf(handle).layout;
   return kOk;
+}
+
+std::int16_t IndexLooksDamaged(std::int16_t handle, bool& damaged) {
+  const std::int16_t code = pool::CheckHandle(handle, pool::Kind::kIndex);
+  if (code == kOk) damaged = FileOf(handle).damaged;
+  return code;
 }
 
 std::int16_t IndexWritable(std::int16_t index, bool& writable) {

@@ -223,6 +223,13 @@ std::int16_t CheckIndexTree(std::int16_t handle, std::string& problem, TreeShape
 // block read or write (blocks that failed stay changed, for a later try).
 std::int16_t WriteIndexChanges(std::int16_t handle, bool& wrote);
 
+// Whether the open index `handle` failed the cheap check of its open: a
+// root holding more keys than fit, or an interior root with a child outside
+// the file, the root itself or the same child twice. Such an index opens
+// all the same (every walk of it ends with a status, never a hang) and is
+// to be rebuilt. 0 or 104.
+std::int16_t IndexLooksDamaged(std::int16_t handle, bool& damaged);
+
 // Where the last damaged node or header was found ("key count too large",
 // ...), or nullptr; for tests and debugging.
 const char* LastIndexDamage();

@@ -77,6 +77,49 @@ TEST_F(IndexDamageTest, BadHeadersAreRefusedWith120) {
   }
 }
 
+// The open looks at the root alone: children outside the file, the root
+// itself or one child twice, or more keys than fit, are found there (the
+// index opens all the same); damage further down is not.
+TEST_F(IndexDamageTest, TheOpenChecksTheRootsChildren) {
+  const Bytes sound = BuildSound();
+  const std::uint32_t root = Root(sound);
+  const std::size_t entry = 20;  // ten-byte keys
+  const auto child = [&](int i) { return NodeAt(root) + 4 + static_cast<std::size_t>(i) * entry; };
+  const std::uint32_t firstLeaf = Get32(sound, child(0));
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    bool found;
+  };
+  const Case cases[] = {
+      {"sound", [](Bytes&) {}, false},
+      {"a child is the root", [&](Bytes& b) { Put32(b, child(0), root); }, true},
+      {"every child is one block",
+       [&](Bytes& b) {
+         for (int i = 0; i <= b[NodeAt(root)]; ++i) Put32(b, child(i), firstLeaf);
+       },
+       true},
+      {"the last child past the end", [&](Bytes& b) { Put32(b, child(b[NodeAt(root)]), 1000); }, true},
+      {"a child 0 after the first", [&](Bytes& b) { Put32(b, child(1), 0); }, true},
+      {"too many keys", [&](Bytes& b) { b[NodeAt(root)] = 26; }, true},
+      {"a leaf's key count too large", [&](Bytes& b) { b[NodeAt(firstLeaf)] = 200; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = sound;
+    c.damage(b);
+    files_.Put("BAD.NDX", b);
+    ResetIndexesForTests();
+    std::int16_t h = Open("bad", 4);
+    ASSERT_NE(h, 0);
+    bool damaged = !c.found;
+    EXPECT_EQ(IndexLooksDamaged(h, damaged), kOk);
+    EXPECT_EQ(damaged, c.found);
+    ASSERT_EQ(Close(h), kOk);
+    EXPECT_EQ(files_.Get("BAD.NDX"), b);
+  }
+}
+
 // Runs every operation on a damaged index: each ends with a status, none
 // with success where the damage lies on its way, and the file is unchanged.
 struct WalkCase {

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
+#include "engine/index.h"
 #include "engine/status.h"
 #include "engine/write_access.h"
 #include "shell/access.h"
@@ -117,6 +118,16 @@ bool CompileKeyExpression() {
   return false;
 }
 
+// The index notice when the open index failed the cheap check of its
+// root; true when it was shown.
+bool ShowIndexDamage() {
+  bool damaged = false;
+  if (engine::IndexLooksDamaged(state.index_handle, damaged) != 0 || !damaged) return false;
+  ShowNotice(kIndexCorruptNotice);
+  console::Pause(kErrorWait);
+  return true;
+}
+
 // Returns false when the program ends for a missing index; the line under
 // its fatal line tells how to build one. `index_notice_shown` tells
 // whether the key expression failed.
@@ -140,7 +151,7 @@ bool OpenIndexFile(bool& index_notice_shown) {
   state.index_key_length = key_length;
   state.index_key_type = key_type;
   state.key_expression = TrimBlanks(key_expression);
-  index_notice_shown = !CompileKeyExpression();
+  index_notice_shown = !CompileKeyExpression() || ShowIndexDamage();
   return true;
 }
 

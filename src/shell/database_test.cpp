@@ -326,6 +326,40 @@ TEST_F(DatabaseTest, AnInterruptedChangeOrRecordsPastTheCountAreToldAtOpen) {
   }
 }
 
+// An index whose root has a child outside the file or pointing back at the
+// root opens with the index notice, as after an interrupted change.
+TEST_F(DatabaseTest, AnIndexWhoseRootIsDamagedIsToldAtOpen) {
+  std::vector<std::string> names;
+  for (int n = 0; n < 60; ++n) names.push_back("N" + std::to_string(100 + n));
+  MakeDatabase("CUSTOMER", names, "NAME");
+  std::int16_t index = 0, status = 0, index_type = 0, unique = 0, key_length = 0, key_type = 0;
+  std::string expression;
+  engine::OpenIndex(index, status, "CUSTOMER", index_type, unique, expression, key_length, key_type, 0);
+  ASSERT_EQ(status, 0);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    engine::AddKey(index, status, names[n] + std::string(10 - names[n].size(), ' '), n + 1.0);
+    ASSERT_EQ(status, 0);
+  }
+  engine::CloseIndex(index, status);
+  const Bytes sound = files.Get("CUSTOMER.NDX");
+  const std::size_t root = 512u * (sound[0] | sound[1] << 8);
+  ASSERT_NE(sound[root + 4], 0) << "the root is an interior node";
+  for (const std::uint8_t child : {std::uint8_t(sound[0]), std::uint8_t(200)}) {
+    SCOPED_TRACE(child);
+    Bytes damaged = sound;
+    damaged[root + 4] = child;
+    files.Put("CUSTOMER.NDX", damaged);
+    backend.at_wait.clear();
+    backend.at_key.clear();
+    Script({keys::kF10});
+    EXPECT_EQ(shell::RunProgram(""), 0);
+    ASSERT_FALSE(backend.at_wait.empty());
+    EXPECT_EQ(Text(backend.at_wait.front(), 25, 1, 55), "Index File currupt Please Use the Re-Index File Feature");
+    EXPECT_EQ(backend.at_wait.size(), 1u) << "told once";
+    EXPECT_EQ(files.Get("CUSTOMER.NDX"), damaged);
+  }
+}
+
 // What an interrupted Re-Index, Purge or create --index left beside the
 // database is removed at the next start once the data file is seen whole,
 // and row 25 says so; beside a data file that is not whole nothing is
