@@ -52,9 +52,11 @@ CLEANED_UP = "Removed the temporary files of an interrupted Re-Index or Purge"
 Record = collections.namedtuple("Record", "deleted name city notes")
 
 # The seeded database: ADAMS, the first in index order, is the highlighted
-# record of the whole session; BAKER is deleted, for Purge.
+# record of the whole session; BAKER is deleted, for Purge. The index is one
+# full leaf (25 keys of 12 bytes), which the first Add splits.
 SEEDED = [Record(False, "ADAMS", "BOSTON", "old ADAMS"), Record(True, "BAKER", "BOSTON", "old BAKER"),
-          Record(False, "CLARK", "DENVER", ""), Record(False, "DAVIS", "ELGIN", "old DAVIS")]
+          Record(False, "CLARK", "DENVER", ""), Record(False, "DAVIS", "ELGIN", "old DAVIS")] + [
+          Record(False, "P%02d" % n, "FILLER", "") for n in range(21)]
 HIGHLIGHTED = 0
 
 # The session: (step, argument). Modify renames the highlighted record to a
@@ -193,7 +195,8 @@ def run_step(t, folder, step, argument, records, highlighted):
     elif step == "purge":
         options(t, ["Down", "Enter"])
         kept = sorted(r.name for r in records if not r.deleted)
-        until(t, lambda: main_screen(t) and visible_names(t) == kept, "the browse window after Purge")
+        until(t, lambda: main_screen(t) and visible_names(t) == kept[:len(visible_names(t))] != [],
+              "the browse window after Purge")
 
 
 def visible_names(t):
