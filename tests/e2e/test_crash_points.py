@@ -26,6 +26,7 @@ sessions at once (4 unless set)."""
 import collections
 import concurrent.futures
 import os
+import re
 import shutil
 import struct
 import sys
@@ -43,11 +44,11 @@ FORM = "F1) SAVE Record"
 HIGHLIGHTED_ROW = 5
 NAME_WIDTH, CITY_WIDTH = 12, 10
 SOFT = b"\x8d\n".decode("cp437")  # the memo editor's soft line break as the readers decode it
+REMOVED = "Removed the temporary files of an interrupted Re-Index or Purge"
 LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
 # The start removes what an interrupted Re-Index or Purge left, and says so
 # on row 25 until the first key.
 START_REMOVES_LEFTOVERS = True
-CLEANED_UP = "Removed the temporary files of an interrupted Re-Index or Purge"
 
 Record = collections.namedtuple("Record", "deleted name city notes")
 
@@ -299,19 +300,24 @@ def leftovers(folder):
 
 
 def next_start(folder, marked):
-    """The next start tells of the mark (and of nothing else when there is
-    none); Re-Index File on NAME and F10 leave files that agree and no mark.
-    Returns the temporary files there once the start has opened the
-    database."""
+    """The next start tells of the mark, and of the temporary files it
+    removes, and of nothing else; Re-Index File on NAME and F10 then leave
+    files that agree and no mark. Returns the temporary files there once the
+    start has opened the database."""
+    found = leftovers(folder)
     with dbtools.ravel(folder) as t:
-        if marked:
-            t.wait_text(NOTICE, row=25, timeout=20)
-        else:
-            t.wait(lambda: MAIN_PROMPT in t.row(25) or CLEANED_UP in t.row(25), timeout=20, what="the main prompt")
-            assert not t.contains("currupt") and not t.contains("ERROR"), t.dump()
-        left = leftovers(folder)
+        # A key ends the wait of a message of the open, and the menu opens
+        # once the open is done.
+        t.wait(lambda: t.text(HIGHLIGHTED_ROW, 1, NAME_WIDTH).strip() or NOTICE in t.row(25)
+               or REMOVED in t.row(25), timeout=20, what="the start")
         t.key("F1", "Right", "Right", "Right", "Right")
         t.wait_text(" Re-Index File ", row=3)
+        shown = t.raw.decode("utf-8", "replace")
+        assert (NOTICE in shown) == marked, "marked %s, the start showed:\n%s" % (marked, t.dump())
+        told = REMOVED in shown
+        assert told == bool(found and START_REMOVES_LEFTOVERS), "%s, the start showed:\n%s" % (found, t.dump())
+        assert "ERROR" not in shown, t.dump()
+        left = leftovers(folder)
         t.key("Enter")
         t.wait(lambda: any(t.text(r, 34, 12) == " NAME       " for r in range(5, 24)), what="the field pick list")
         t.key("Enter")
@@ -397,6 +403,10 @@ def points(calls):
     return runs
 
 
+def call_number(line):
+    return int(re.match(r"call (\d+)", line).group(1))
+
+
 def main():
     try:
         shim = term.program("crash_shim.so")
@@ -425,9 +435,9 @@ def main():
                 tally["disagreed"] += problem is not None
                 if left:
                     kept.append("%s: %s" % (what, ", ".join(left)))
-    for line in sorted(kept, key=lambda line: int(line.split()[1])):
+    for line in sorted(kept, key=call_number):
         print("left at the next start:", line)
-    for line in sorted(failures, key=lambda line: int(line.split()[1])):
+    for line in sorted(failures, key=call_number):
         print("FAIL", line)
     print("%d kills: %d with the confirmed records, %d with the change under way whole, %d with its record "
           "torn; %d marked (%d with an index that disagreed), each told at the next start and cured by "
