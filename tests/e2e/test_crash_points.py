@@ -34,6 +34,7 @@ import tempfile
 import time
 
 import dbfread
+import pyte
 
 import dbtools
 import term
@@ -46,9 +47,6 @@ NAME_WIDTH, CITY_WIDTH = 12, 10
 SOFT = b"\x8d\n".decode("cp437")  # the memo editor's soft line break as the readers decode it
 REMOVED = "Removed the temporary files of an interrupted Re-Index or Purge"
 LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
-# The start removes what an interrupted Re-Index or Purge left, and says so
-# on row 25 until the first key.
-START_REMOVES_LEFTOVERS = True
 
 Record = collections.namedtuple("Record", "deleted name city notes")
 
@@ -299,11 +297,25 @@ def leftovers(folder):
     return [name for name in LEFTOVERS if os.path.exists(os.path.join(folder, name))]
 
 
+def rows_shown(raw, row):
+    """Every text that row `row` held while the output `raw` was drawn: the
+    output replayed on a screen of its own, one escape sequence at a time,
+    so that a message the next one soon covered is seen too."""
+    screen = pyte.Screen(80, 25)
+    stream = pyte.ByteStream(screen)
+    seen = []
+    for piece in re.split(rb"(?=\x1b)", raw):
+        stream.feed(piece)
+        if screen.display[row - 1] not in seen[-1:]:
+            seen.append(screen.display[row - 1])
+    return seen
+
+
 def next_start(folder, marked):
     """The next start tells of the mark, and of the temporary files it
     removes, and of nothing else; Re-Index File on NAME and F10 then leave
-    files that agree and no mark. Returns the temporary files there once the
-    start has opened the database."""
+    files that agree and no mark. Returns the temporary files the start
+    found."""
     found = leftovers(folder)
     with dbtools.ravel(folder) as t:
         # A key ends the wait of a message of the open, and the menu opens
@@ -312,12 +324,12 @@ def next_start(folder, marked):
                or REMOVED in t.row(25), timeout=20, what="the start")
         t.key("F1", "Right", "Right", "Right", "Right")
         t.wait_text(" Re-Index File ", row=3)
-        shown = t.raw.decode("utf-8", "replace")
-        assert (NOTICE in shown) == marked, "marked %s, the start showed:\n%s" % (marked, t.dump())
-        told = REMOVED in shown
-        assert told == bool(found and START_REMOVES_LEFTOVERS), "%s, the start showed:\n%s" % (found, t.dump())
-        assert "ERROR" not in shown, t.dump()
+        shown = "\n".join(rows_shown(t.raw, 25))
+        assert (NOTICE in shown) == marked, "marked %s, row 25 showed:\n%s" % (marked, shown)
+        assert (REMOVED in shown) == bool(found), "%s, row 25 showed:\n%s" % (found, shown)
+        assert "ERROR" not in shown, shown
         left = leftovers(folder)
+        assert not left, "the next start leaves %s" % ", ".join(left)
         t.key("Enter")
         t.wait(lambda: any(t.text(r, 34, 12) == " NAME       " for r in range(5, 24)), what="the field pick list")
         t.key("Enter")
@@ -329,7 +341,7 @@ def next_start(folder, marked):
     assert not marked, "the mark stays after Re-Index"
     problem = index_problem(folder, records)
     assert problem is None, "after Re-Index: %s" % problem
-    return left
+    return found
 
 
 # ---- the runs ----------------------------------------------------------------------
@@ -363,8 +375,9 @@ def count_calls(shim):
 
 
 def kill_run(shim, seeded, at, tear):
-    """One killed session on a fresh copy of the database; a line saying what
-    was found, or AssertionError."""
+    """One killed session on a fresh copy of the database: what its files
+    held (confirmed, under way, torn), whether they were marked, what was
+    wrong with the index and the temporary files found; or AssertionError."""
     with tempfile.TemporaryDirectory() as folder:
         for name in os.listdir(seeded):
             shutil.copy(os.path.join(seeded, name), folder)
@@ -385,12 +398,10 @@ def kill_run(shim, seeded, at, tear):
                 raise AssertionError("records on disk %s, confirmed %s, under way %s" % (records, confirmed, pending))
             problem = index_problem(folder, records)
             assert marked or problem is None, "unmarked files disagree: %s" % problem
-            left = next_start(folder, marked)
-            assert not left or (step in ("reindex", "purge") and not START_REMOVES_LEFTOVERS), \
-                "the next start leaves %s" % ", ".join(left)
+            found = next_start(folder, marked)
         except AssertionError as error:
             raise AssertionError("%s: %s" % (what, error)) from None
-        return what, state, marked, problem, left
+        return state, marked, problem, found
 
 
 def points(calls):
@@ -417,7 +428,7 @@ def main():
     runs = points(calls)
     print("%d file-changing calls in the session; %d kills" % (len(calls), len(runs)))
     jobs = int(os.environ.get("RAVEL_CRASH_JOBS", "4"))
-    failures, kept = [], []
+    failures = []
     tally = collections.Counter()
     with tempfile.TemporaryDirectory() as seeded:
         seed(seeded)
@@ -426,24 +437,21 @@ def main():
             for future in concurrent.futures.as_completed(futures):
                 at, tear = futures[future]
                 try:
-                    what, state, marked, problem, left = future.result()
+                    state, marked, problem, found = future.result()
                 except Exception as error:  # every failing point is listed, then the test fails
                     failures.append("call %d%s: %s: %s" % (at, " torn" if tear else "", type(error).__name__, error))
                     continue
                 tally[state] += 1
                 tally["marked"] += marked
                 tally["disagreed"] += problem is not None
-                if left:
-                    kept.append("%s: %s" % (what, ", ".join(left)))
-    for line in sorted(kept, key=call_number):
-        print("left at the next start:", line)
+                tally["leftovers"] += bool(found)
     for line in sorted(failures, key=call_number):
         print("FAIL", line)
     print("%d kills: %d with the confirmed records, %d with the change under way whole, %d with its record "
           "torn; %d marked (%d with an index that disagreed), each told at the next start and cured by "
-          "Re-Index; %d left temporary files of Re-Index or Purge at the next start"
+          "Re-Index; %d left temporary files of Re-Index or Purge, which the next start removed and told of"
           % (len(runs), tally["confirmed"], tally["under way, whole"], tally["under way, torn"], tally["marked"],
-             tally["disagreed"], len(kept)))
+             tally["disagreed"], tally["leftovers"]))
     if failures:
         return 1
     print("ok")
