@@ -14,21 +14,29 @@ whole, or, when a torn write left the one record it rewrites new up to the
 tear and old after it, those with that record and the mark set; the index
 agrees with the data file unless the data file carries the
 interrupted-change mark (header byte 14). The next start shows the Re-Index
-notice when the mark is set and nothing when it is not, and once it has
-opened the database no temporary file of Re-Index or Purge (CUSTOMER.DBF$,
-CUSTOMER.NDX$, CUSTOMER.NDX#) is left; Re-Index File then leaves files that
-agree and no mark.
+notice exactly when the mark is set, and the line that it removed the
+temporary files of an interrupted Re-Index or Purge (CUSTOMER.DBF$,
+CUSTOMER.NDX$, CUSTOMER.NDX#) exactly when there were some, none of them
+left once it has opened the database, and no error; Re-Index File then
+leaves files that agree and no mark.
 
-Every call is a kill point unless RAVEL_CRASH_POINTS names some (a comma
-list of call numbers, to repeat a failure); RAVEL_CRASH_JOBS runs that many
-sessions at once (4 unless set)."""
+The same for `create --index CUSTOMER --key CITY` over the index on NAME:
+after each kill the data file is as it was, the index the old one or the
+new one whole, and the next start removes and tells of what the job left.
+
+Every call is a kill point unless RAVEL_CRASH_POINTS (the session) or
+RAVEL_CRASH_INDEX_POINTS (create --index) names some, a comma list of call
+numbers, to repeat a failure; RAVEL_CRASH_JOBS runs that many at once (4
+unless set)."""
 
 import collections
 import concurrent.futures
 import os
 import re
 import shutil
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -254,8 +262,8 @@ def read_files(folder):
     return marked, records
 
 
-def index_problem(folder, records):
-    """What is wrong between the index and the records, or None."""
+def index_problem(folder, records, field="name"):
+    """What is wrong between the index on `field` and the records, or None."""
     try:
         index = dbtools.read_index(os.path.join(folder, "CUSTOMER.NDX"))
     except (ValueError, struct.error) as error:
@@ -267,8 +275,8 @@ def index_problem(folder, records):
     for key, recno in index.entries:
         if not 1 <= recno <= len(records):
             return "entry %r points at record %d of %d" % (key, recno, len(records))
-        if key.rstrip() != records[recno - 1].name:
-            return "entry %r points at record %d, %r" % (key, recno, records[recno - 1].name)
+        if key.rstrip() != getattr(records[recno - 1], field):
+            return "entry %r points at record %d, %r" % (key, recno, records[recno - 1])
         seen[recno - 1] += 1
     if any(n != 1 for n in seen):
         return "entries per record: %s" % seen
@@ -363,8 +371,13 @@ def count_calls(shim):
         marked, records = read_files(folder)
         assert records == confirmed and not marked, (records, confirmed)
         assert index_problem(folder, records) is None, index_problem(folder, records)
-        with open(log) as f:
-            lines = f.read().split("\n")
+        return read_calls(log)
+
+
+def read_calls(log):
+    """The counting shim's calls as (number, kind, bytes, file)."""
+    with open(log) as f:
+        lines = f.read().split("\n")
     calls = []
     for line in lines:
         parts = line.split(" ", 3)
@@ -374,13 +387,55 @@ def count_calls(shim):
     return calls
 
 
+def copy_folder(source, folder):
+    for name in os.listdir(source):
+        shutil.copy(os.path.join(source, name), folder)
+
+
+def create_index(folder, env):
+    """create --index CUSTOMER --key CITY over the index on NAME, its Replace
+    answered y; the exit status."""
+    done = subprocess.run([term.program("create"), "--index", "CUSTOMER", "--key", "CITY"], cwd=folder,
+                          input=b"y\n", env=dict(os.environ, **env), capture_output=True, timeout=60)
+    return done.returncode
+
+
+def count_create_index_calls(shim):
+    with tempfile.TemporaryDirectory() as folder:
+        seed(folder)
+        log = os.path.join(folder, "calls.log")
+        assert create_index(folder, shim_env(shim, CRASH_SHIM_LOG=log)) == 0
+        return read_calls(log)
+
+
+def create_index_kill(shim, seeded, at, tear):
+    """create --index killed at call `at`: the data file as it was, the old
+    index or the new one whole, and the next start removes and tells of
+    what the job left. Returns which index is there and the temporary files
+    found."""
+    with tempfile.TemporaryDirectory() as folder:
+        copy_folder(seeded, folder)
+        data, old = (dbtools.read_bytes(os.path.join(folder, name)) for name in ("CUSTOMER.DBF", "CUSTOMER.NDX"))
+        status = create_index(folder, shim_env(shim, CRASH_SHIM_AT=at, CRASH_SHIM_TEAR=int(tear)))
+        assert status == -signal.SIGKILL, "create --index ended with %d" % status
+        assert dbtools.read_bytes(os.path.join(folder, "CUSTOMER.DBF")) == data, "the data file changed"
+        _, records = read_files(folder)
+        if dbtools.read_bytes(os.path.join(folder, "CUSTOMER.NDX")) == old:
+            which = "old"
+        else:
+            which = "new"
+            assert dbtools.read_index(os.path.join(folder, "CUSTOMER.NDX")).expression == "CITY"
+            problem = index_problem(folder, records, "city")
+            assert problem is None, "the new index: %s" % problem
+        return which, next_start(folder, False)
+
+
 def kill_run(shim, seeded, at, tear):
     """One killed session on a fresh copy of the database: what its files
     held (confirmed, under way, torn), whether they were marked, what was
     wrong with the index and the temporary files found; or AssertionError."""
     with tempfile.TemporaryDirectory() as folder:
-        for name in os.listdir(seeded):
-            shutil.copy(os.path.join(seeded, name), folder)
+        copy_folder(seeded, folder)
         env = shim_env(shim, CRASH_SHIM_AT=at, CRASH_SHIM_TEAR=int(tear))
         confirmed, pending, done, ended = session(folder, env)
         step = SESSION[done][0] if done < len(SESSION) else "-"
@@ -404,9 +459,9 @@ def kill_run(shim, seeded, at, tear):
         return state, marked, problem, found
 
 
-def points(calls):
-    """The (call, torn) pairs to kill at."""
-    chosen = os.environ.get("RAVEL_CRASH_POINTS", "")
+def points(calls, chosen):
+    """The (call, torn) pairs to kill at: those of `chosen` (call numbers)
+    or all."""
     numbers = [int(n) for n in chosen.split(",")] if chosen else [n for n, _, _, _ in calls]
     kinds = {n: (kind, size) for n, kind, size, _ in calls}
     runs = [(n, False) for n in numbers]
@@ -415,7 +470,7 @@ def points(calls):
 
 
 def call_number(line):
-    return int(re.match(r"call (\d+)", line).group(1))
+    return int(re.search(r"call (\d+)", line).group(1))
 
 
 def main():
@@ -424,34 +479,48 @@ def main():
     except FileNotFoundError:
         print("skipped: no crash_shim.so (built on Linux only)")
         return 0
-    calls = count_calls(shim)
-    runs = points(calls)
-    print("%d file-changing calls in the session; %d kills" % (len(calls), len(runs)))
+    calls, index_calls = count_calls(shim), count_create_index_calls(shim)
+    runs = points(calls, os.environ.get("RAVEL_CRASH_POINTS", ""))
+    index_runs = points(index_calls, os.environ.get("RAVEL_CRASH_INDEX_POINTS", ""))
+    print("%d file-changing calls in the session, %d kills; %d in create --index, %d kills"
+          % (len(calls), len(runs), len(index_calls), len(index_runs)))
     jobs = int(os.environ.get("RAVEL_CRASH_JOBS", "4"))
     failures = []
     tally = collections.Counter()
     with tempfile.TemporaryDirectory() as seeded:
         seed(seeded)
         with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
-            futures = {pool.submit(kill_run, shim, seeded, at, tear): (at, tear) for at, tear in runs}
+            futures = {pool.submit(kill_run, shim, seeded, at, tear): ("", at, tear) for at, tear in runs}
+            futures.update({pool.submit(create_index_kill, shim, seeded, at, tear): ("create --index ", at, tear)
+                            for at, tear in index_runs})
             for future in concurrent.futures.as_completed(futures):
-                at, tear = futures[future]
+                job, at, tear = futures[future]
                 try:
-                    state, marked, problem, found = future.result()
+                    result = future.result()
                 except Exception as error:  # every failing point is listed, then the test fails
-                    failures.append("call %d%s: %s: %s" % (at, " torn" if tear else "", type(error).__name__, error))
+                    failures.append("%scall %d%s: %s: %s" % (job, at, " torn" if tear else "", type(error).__name__,
+                                                             error))
                     continue
+                if job:
+                    which, found = result
+                    tally["index " + which] += 1
+                    tally["index leftovers"] += bool(found)
+                    continue
+                state, marked, problem, found = result
                 tally[state] += 1
                 tally["marked"] += marked
                 tally["disagreed"] += problem is not None
                 tally["leftovers"] += bool(found)
-    for line in sorted(failures, key=call_number):
+    for line in sorted(failures, key=lambda line: (line.startswith("create"), call_number(line))):
         print("FAIL", line)
-    print("%d kills: %d with the confirmed records, %d with the change under way whole, %d with its record "
-          "torn; %d marked (%d with an index that disagreed), each told at the next start and cured by "
+    print("session, %d kills: %d with the confirmed records, %d with the change under way whole, %d with its "
+          "record torn; %d marked (%d with an index that disagreed), each told at the next start and cured by "
           "Re-Index; %d left temporary files of Re-Index or Purge, which the next start removed and told of"
           % (len(runs), tally["confirmed"], tally["under way, whole"], tally["under way, torn"], tally["marked"],
              tally["disagreed"], tally["leftovers"]))
+    print("create --index, %d kills: %d with the old index, %d with the new one whole; %d left temporary files, "
+          "which the next start removed and told of"
+          % (len(index_runs), tally["index old"], tally["index new"], tally["index leftovers"]))
     if failures:
         return 1
     print("ok")
