@@ -16,6 +16,7 @@
 #include "maintenance/reindex.h"
 #include "maintenance/test_support.h"
 #include "selection/selection.h"
+#include "shell/leftovers.h"
 #include "shell/test_support.h"
 
 namespace maintenance {
@@ -143,6 +144,74 @@ TEST_F(ReplaceTest, WhatMayNotBeReplacedIsRefusedWithItsCauseAndLeftAsItWas) {
       EXPECT_EQ(FileBytes("CUST.NDX"), index);
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"CUST.DBF", "CUST.NDX"}));
+  }
+}
+
+// Each kind of call fails in turn at each of its calls while the database
+// lies behind links: a write fault or a full disk at any changing call,
+// permission refused on an open, a create or a rename, a rename that the
+// system refuses across file systems (31), and a kill at each call. The
+// links stay links, the files they lead to hold the old records or the
+// new ones, never one lost or twice, a failure shows its cause, and nothing
+// is left beside the links or the files (after a kill, once the next start
+// has cleaned up).
+TEST_F(ReplaceTest, AFaultAtAnyCallBehindLinksLeavesTheLinksAndTheOldFilesOrTheNew) {
+  using Plan = testing::FaultyFiles::Plan;
+  struct Fault {
+    Plan plan;
+    std::int16_t code;
+  };
+  const Fault faults[] = {{Plan::kFailWrite, 29}, {Plan::kFailSync, 29},   {Plan::kFailChange, 29},
+                          {Plan::kFailOpen, 5},   {Plan::kFailCreate, 5},  {Plan::kFailRename, 5},
+                          {Plan::kFailRename, 31}, {Plan::kCrash, 29}};
+  const auto fresh = [&] {
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    MakeDatabase(kFields, kRows, "NAME");
+    MoveBehindLinks();
+  };
+  for (const Job& job : kJobs) {
+    SCOPED_TRACE(job.name);
+    fresh();
+    testing::FaultyFiles counting(*files);
+    engine::SetFiles(&counting);
+    RunWithAKey(job.run);
+    engine::SetFiles(files.get());
+    for (const auto& [plan, code] : faults) {
+      for (int nth = 1; nth <= counting.Count(plan); ++nth) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(plan)) + " (" + std::to_string(code) + ") at " +
+                     std::to_string(nth));
+        fresh();
+        testing::FaultyFiles faulty(*files);
+        faulty.Arm(plan, nth, code);
+        engine::SetFiles(&faulty);
+        const std::vector<platform::Screen> screens = RunWithAKey(job.run);
+        engine::SetFiles(files.get());
+        EXPECT_TRUE(fs::is_symlink(folder + "/CUST.DBF"));
+        EXPECT_TRUE(fs::is_symlink(folder + "/CUST.NDX"));
+        const std::vector<std::string> now = Records();
+        EXPECT_TRUE(now == kRows || now == job.records);
+        EXPECT_TRUE(Check().SoundOrMarked()) << Check().problem;
+        if (plan == Plan::kCrash) {
+          shell::ProgramState& s = shell::state;
+          std::int16_t type = 0;
+          engine::OpenData(s.data_handle, s.status, s.data_name, type, 4);
+          ASSERT_EQ(s.status, 0);
+          shell::RemoveLeftovers();
+          engine::CloseData(s.data_handle, s.status, 0);
+        } else {
+          const std::string cause = "ERROR:  " + std::to_string(code) + " ";
+          const bool shown = std::any_of(screens.begin(), screens.end(), [&](const platform::Screen& at_key) {
+            return shell::testing::Text(at_key, 25, 1, static_cast<int>(cause.size())) == cause;
+          });
+          // A file that could not be opened for writing is opened for
+          // reading, and the job may then go through.
+          EXPECT_TRUE(shown || plan == Plan::kFailOpen);
+        }
+        EXPECT_EQ(Names(), (std::vector<std::string>{"CUST.DBF", "CUST.NDX", "data"}));
+        EXPECT_EQ(Names("data"), (std::vector<std::string>{"cust.dbf", "cust.ndx"}));
+      }
+    }
   }
 }
 
