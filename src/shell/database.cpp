@@ -234,7 +234,6 @@ bool OpenDatabase() {
     state.memo_opened = true;
   }
   LearnAccess();
-  if (cleaned_up) HintLeftoversRemoved();
   return true;
 }
 

@@ -68,7 +68,8 @@ bool RemoveLeftovers() {
 }
 
 void TellAboutLeftovers(bool removed) {
-  const std::string line = removed ? (state.message_pending ? kCleanedUp : "")
+  state.cleanup_hint_due = removed && !state.message_pending;
+  const std::string line = removed ? (state.cleanup_hint_due ? "" : kCleanedUp)
                                    : (DataFileMissing() > 0 ? RecordsHeldAside() : "");
   if (line.empty()) return;
   ShowNotice(line);
@@ -76,6 +77,8 @@ void TellAboutLeftovers(bool removed) {
 }
 
 void HintLeftoversRemoved() {
+  if (!state.cleanup_hint_due) return;
+  state.cleanup_hint_due = false;
   if (!state.message_pending) ShowHint(kCleanedUp);
 }
 

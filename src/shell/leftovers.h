@@ -18,14 +18,14 @@ bool RemoveLeftovers();
 
 // After the open's notices about the database: when a message waits on
 // row 25 (the index notice), the line that an interrupted job was cleaned
-// up (`removed`) follows it for up to 2 seconds; beside a data file that
-// is not whole, the line naming the leftover that holds its records, if
-// one does.
+// up (`removed`) follows it for up to 2 seconds; otherwise the main screen
+// is to say it (HintLeftoversRemoved). Beside a data file that is not
+// whole, the line naming the leftover that holds its records, if one does.
 void TellAboutLeftovers(bool removed);
 
-// Once the main screen is drawn, when leftovers were removed and no
-// message waits on row 25: the line that an interrupted job was cleaned
-// up, until the next key (a hint).
+// On the main screen, just after its prompt is drawn, when the open left the
+// line that an interrupted job was cleaned up to be said and no message
+// waits on row 25: that line, until the next key (a hint).
 void HintLeftoversRemoved();
 
 // For a data file that cannot be opened: the line that names the finished

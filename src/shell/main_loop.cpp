@@ -7,6 +7,7 @@
 #include "shell/access.h"
 #include "shell/database.h"
 #include "shell/hooks.h"
+#include "shell/leftovers.h"
 #include "shell/menus.h"
 #include "shell/prompt.h"
 #include "shell/pulldown.h"
@@ -119,6 +120,7 @@ void Dispatch(const std::string& chosen) {
 
 void MainLoop() {
   ShowPrompt(kPromptMain);
+  HintLeftoversRemoved();
   Call(hooks.enter_browse);
   while (!state.ended && !state.reopen_requested) {
     Call(hooks.highlight_row);

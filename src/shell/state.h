@@ -31,6 +31,7 @@ struct ProgramState {
   platform::CodePage text_page = platform::Cp437Page();
   bool text_page_named = true;
   bool code_page_hint_given = false;  // the hint at a guessed page comes once a run
+  bool cleanup_hint_due = false;      // leftovers were removed and the main screen is to say so
   // The cells of row 25 (code, attribute) that a hint covers until the next
   // key; empty when no hint is shown.
   std::string hint_covered;
