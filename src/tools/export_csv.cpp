@@ -42,13 +42,16 @@ constexpr std::int16_t kPastTheEnd = 113;  // the record after the last one
 constexpr std::int16_t kEndOfIndex = 123;
 constexpr std::int16_t kSeekFirst = -2;
 constexpr std::int16_t kSeekNext = 1;
-constexpr std::size_t kPieceSize = 256 * 1024;  // the rows handed to the sink at a time
+constexpr std::size_t kPieceSize = 1024 * 1024;  // the rows handed to the sink at a time: one write a megabyte
 constexpr char kDeletedFlag = '*';
 constexpr const char* kNotLogical = "Select expression must return a logical result.";
 
+// A column of the CSV: which field, and its cell, worked out once for
+// every record.
 struct Column {
   std::size_t field = 0;  // into Export::fields
-  CellKind kind = CellKind::kText;
+  Cell cell;
+  bool shown = false;     // the bytes are not the field's text: its cell is the text ravel shows
 };
 
 // What one export holds: the open files, the columns and the buffers that
@@ -62,12 +65,15 @@ struct Export {
   std::int16_t index = 0;
   std::vector<engine::FieldDesc> fields;
   std::vector<Column> columns;
+  std::size_t row_room = 0;  // the most bytes a row's fields straight from the record take
   Utf8Page utf8;
   std::string where_code;  // empty: every record
   bool deleted = false;
   std::vector<char> rows = std::vector<char>(kPieceSize + kPieceSize / 4);  // the rows not yet given to the sink
   std::size_t used = 0;
   std::string record, memo_text, result, shown;
+  RecordMarks marks;        // of ex.record
+  RecordMarks shown_marks;  // of ex.shown
   double exported = 0;
   std::string problem;
 };
@@ -115,15 +121,17 @@ bool OpenDataFile(const ExportRequest& request, Export& ex) {
   return status == 0;
 }
 
+Column ColumnOf(const Export& ex, std::size_t field) {
+  const engine::FieldDesc& desc = ex.fields[field];
+  return {field, {desc.offset, desc.width, CellKindOf(desc.type)}, !engine::HoldsItsText(desc)};
+}
+
 bool ChooseColumns(const ExportRequest& request, Export& ex) {
   if (ex.fields.empty()) {
     ex.problem = ex.data_name + " has no fields.";
     return false;
   }
-  if (request.fields.empty()) {
-    for (std::size_t n = 0; n < ex.fields.size(); ++n) ex.columns.push_back({n, CellKindOf(ex.fields[n].type)});
-    return true;
-  }
+  for (std::size_t n = 0; n < ex.fields.size() && request.fields.empty(); ++n) ex.columns.push_back(ColumnOf(ex, n));
   for (const std::string& name : request.fields) {
     const std::string wanted = Upper(name);
     const auto found = std::find_if(ex.fields.begin(), ex.fields.end(),
@@ -132,8 +140,13 @@ bool ChooseColumns(const ExportRequest& request, Export& ex) {
       ex.problem = ex.data_name + " has no field " + name + ".";
       return false;
     }
-    ex.columns.push_back({static_cast<std::size_t>(found - ex.fields.begin()), CellKindOf(found->type)});
+    ex.columns.push_back(ColumnOf(ex, static_cast<std::size_t>(found - ex.fields.begin())));
   }
+  // Each field followed by its comma, the last comma becoming CR LF.
+  for (const Column& column : ex.columns) {
+    if (column.cell.kind != CellKind::kMemo && !column.shown) ex.row_room += MostFieldBytes(column.cell.width) + 1;
+  }
+  ex.row_room += 1;
   return true;
 }
 
@@ -162,7 +175,7 @@ bool CompileWhere(const ExportRequest& request, Export& ex) {
 
 bool OpenMemoFile(const ExportRequest& request, Export& ex) {
   const bool wanted = std::any_of(ex.columns.begin(), ex.columns.end(),
-                                  [](const Column& c) { return c.kind == CellKind::kMemo; });
+                                  [](const Column& c) { return c.cell.kind == CellKind::kMemo; });
   if (!wanted) return true;
   // FoxPro tables keep their memos in an .FPT.
   std::string extension = ".DBT";
@@ -233,7 +246,9 @@ void EndRow(Export& ex) {
 void WriteHeader(Export& ex) {
   for (const Column& column : ex.columns) {
     const std::string& name = ex.fields[column.field].name;
-    EndField(ex, WriteField(CellKind::kText, ex.utf8, name, Room(ex, MostFieldBytes(name.size()) + 1)));
+    char* const out = Room(ex, MostFieldBytes(name.size()) + 1);
+    MarkRecord(name, ex.marks);
+    EndField(ex, WriteCell({0, name.size(), CellKind::kText}, ex.utf8, name, ex.marks, out));
   }
   EndRow(ex);
 }
@@ -283,23 +298,39 @@ bool ShownText(Export& ex, const Column& column, std::string_view& text) {
   return true;
 }
 
+// Writes the field of a column whose cell is not its bytes in the record:
+// a memo's text, or the text ravel shows of a field whose bytes are not
+// their own text.
+bool WriteFieldNotInRecord(Export& ex, const Column& column, double recno) {
+  std::string_view stored(ex.record.data() + column.cell.offset, column.cell.width);
+  if (column.shown && !ShownText(ex, column, stored)) return false;
+  if (column.cell.kind == CellKind::kMemo) return WriteMemo(ex, ex.fields[column.field], stored, recno);
+  MarkRecord(stored, ex.shown_marks);
+  char* const out = Room(ex, MostFieldBytes(stored.size()) + 1);
+  EndField(ex, WriteCell({0, stored.size(), column.cell.kind}, ex.utf8, stored, ex.shown_marks, out));
+  return true;
+}
+
 // Adds the record in ex.record to the rows when it is selected; false
 // when the export cannot go on. Each field is followed by a comma; the
-// last one becomes the line end.
+// last one becomes the line end. Room for the whole row is made at once.
 bool ExportRecord(Export& ex, double recno) {
   if (ex.record.empty() || !Selected(ex, recno)) return true;
-  const std::string_view record = ex.record;
+  MarkRecord(ex.record, ex.marks);
+  char* out = Room(ex, ex.row_room);
   for (const Column& column : ex.columns) {
-    const engine::FieldDesc& field = ex.fields[column.field];
-    std::string_view stored = record.substr(field.offset, field.width);
-    if (!engine::HoldsItsText(field) && !ShownText(ex, column, stored)) return false;
-    if (column.kind != CellKind::kMemo) {
-      EndField(ex, WriteField(column.kind, ex.utf8, stored, Room(ex, MostFieldBytes(stored.size()) + 1)));
-    } else if (!WriteMemo(ex, field, stored, recno)) {
-      return false;
+    if (column.cell.kind != CellKind::kMemo && !column.shown) {
+      out = WriteCell(column.cell, ex.utf8, ex.record, ex.marks, out);
+      *out++ = ',';
+      continue;
     }
+    ex.used = static_cast<std::size_t>(out - ex.rows.data());
+    if (!WriteFieldNotInRecord(ex, column, recno)) return false;
+    out = Room(ex, ex.row_room);
   }
-  EndRow(ex);
+  *(out - 1) = '\r';  // the comma after the last field
+  *out++ = '\n';
+  ex.used = static_cast<std::size_t>(out - ex.rows.data());
   ex.exported += 1;
   return ex.used < kPieceSize || Flush(ex);
 }

@@ -229,14 +229,14 @@ TEST_F(ExportTest, TheDataFileIsOnlyRead) {
 TEST_F(ExportTest, ManyRecordsGoOutInPieces) {
   std::int16_t data = 0, status = 0, type = 0;
   engine::OpenData(data, status, "PEOPLE", type, 4);
-  for (int n = 0; n < 20000; ++n) {
+  for (int n = 0; n < 40000; ++n) {  // more than a piece of a megabyte
     double recno = 0;
     engine::WriteRecord(data, status, recno, kRecords[0]);
   }
   engine::CloseData(data, status, 0);
   ASSERT_EQ(status, 0);
   ASSERT_EQ(Export({"PEOPLE", "--fields", "NAME,CITY,AMOUNT,BORN"}), 0);
-  EXPECT_EQ(exported, 20003);
+  EXPECT_EQ(exported, 40003);
   EXPECT_GT(pieces, 1);
 }
 

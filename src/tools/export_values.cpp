@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/utf8.h"
 
@@ -13,40 +18,19 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char kSoftReturn = static_cast<char>(0x8D);
+constexpr std::size_t kBlockBytes = 16;
+
+// Sixteen bytes of text looked at all at once: each comparison gives every
+// byte that matches as all ones.
+using Block = signed char __attribute__((vector_size(kBlockBytes)));
+using BlockWords = std::uint64_t __attribute__((vector_size(kBlockBytes)));
 
 bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 
-std::uint64_t Load8(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The mask of the low `bytes` bytes of a word (0 to 8).
-std::uint64_t LowBytes(std::size_t bytes) {
-  return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
-}
-
-// The bytes of `word` that are neither blanks nor NULs, each as its top
-// bit. (Exact per byte: adding 0x7F to the low seven bits carries into the
-// top bit only from a byte that is not zero.)
-std::uint64_t NonPadding(std::uint64_t word) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020, kLow7 = 0x7F7F7F7F7F7F7F7F;
-  const auto non_zero = [](std::uint64_t v) { return (((v & kLow7) + kLow7) | v) & ~kLow7; };
-  return non_zero(word ^ kBlanks) & non_zero(word);
-}
-
-std::string_view WithoutTrailingPadding(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsPadding(text[end - 1])) --end;
-  return text.substr(0, end);
-}
-
 std::string_view WithoutPadding(std::string_view text) {
-  text = WithoutTrailingPadding(text);
-  std::size_t start = 0;
-  while (start < text.size() && IsPadding(text[start])) ++start;
-  return text.substr(start);
+  while (!text.empty() && IsPadding(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
+  return text;
 }
 
 bool AllDigits(std::string_view text) {
@@ -56,31 +40,50 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// The bytes of `word` above 0x7F or needing quotes, each as its top bit.
-// (A byte of x is zero exactly where the word and the pattern agree; the
-// test may also flag a byte above a flagged one, never one below it, so the
-// lowest flag is exact.)
-std::uint64_t SpecialBytes(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-  std::uint64_t found = word & kHighs;
-  for (const std::uint8_t special : {',', '"', '\r', '\n'}) {
-    const std::uint64_t x = word ^ (kOnes * special);
-    found |= (x - kOnes) & ~x & kHighs;
-  }
-  return found;
-}
-
-// The `take` bytes (at most 8) at `in` as the low bytes of a word, the
-// rest zero. Read as one word ending where they end when the text from
-// `begin` reaches that far back, so that no byte is stored to be read
-// again; otherwise gathered byte by byte.
-std::uint64_t LoadUpTo8(const char* begin, const char* in, std::size_t take) {
-  if (take == 8) return Load8(in);
-  if (in + take - begin >= 8) return Load8(in + take - 8) >> (8 * (8 - take));
+std::uint64_t Load(const char* in, std::size_t bytes) {
   std::uint64_t word = 0;
-  for (std::size_t k = 0; k < take; ++k) word |= std::uint64_t{static_cast<std::uint8_t>(in[k])} << (8 * k);
+  std::memcpy(&word, in, bytes);
   return word;
 }
+
+std::uint64_t Byte(const char* in, std::size_t at) { return std::uint64_t{static_cast<std::uint8_t>(in[at])} << (8 * at); }
+
+// The `take` bytes (at most 8) at `in` as the low bytes of a word, the rest
+// zero, read without a byte outside them: two loads that overlap where
+// they must (their common bytes are the same, so or-ing them keeps them).
+std::uint64_t LoadUpTo8(const char* in, std::size_t take) {
+  if (take >= 8) return Load(in, 8);
+  if (take >= 4) return Load(in, 4) | Load(in + take - 4, 4) << (8 * (take - 4));
+  if (take == 0) return 0;
+  return Byte(in, 0) | Byte(in, take / 2) | Byte(in, take - 1);
+}
+
+// The `take` bytes (at most 16) at `in` as the first bytes of a block, the
+// rest zero.
+Block LoadBlock(const char* in, std::size_t take) {
+  if (take >= kBlockBytes) {
+    Block block;
+    std::memcpy(&block, in, sizeof block);
+    return block;
+  }
+  const BlockWords words = {LoadUpTo8(in, take), take > 8 ? LoadUpTo8(in + 8, take - 8) : 0};
+  return reinterpret_cast<const Block&>(words);
+}
+
+// The bytes of a comparison's block that match, as bits (byte 0 as bit 0).
+unsigned Matches(Block matched) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<const __m128i&>(matched)));
+#else
+  // Each byte's top bit gathered into the top byte of its word.
+  constexpr std::uint64_t kTops = 0x8080808080808080, kGather = 0x0002040810204081;
+  const auto& words = reinterpret_cast<const BlockWords&>(matched);
+  return static_cast<unsigned>(((words[0] & kTops) * kGather) >> 56 | (((words[1] & kTops) * kGather) >> 56) << 8);
+#endif
+}
+
+// The first `take` bytes of a block, as bits.
+unsigned FirstBytes(std::size_t take) { return (1u << take) - 1; }
 
 // The length of the whole UTF-8 character at `in`; 0 when the bytes there
 // are not one.
@@ -89,37 +92,39 @@ std::size_t WholeUtf8Character(const char* in, const char* end) {
   return step.result == platform::Utf8Result::kCharacter ? step.length : 0;
 }
 
-// Writes `stored` as UTF-8, eight bytes at a time where they are plain
-// ASCII; `quotes` is set when it holds a byte that needs them. Bytes below
-// 0x80 are ASCII in every page. A whole word is always stored, whatever
-// part of it is text: the room for the field's quoting covers the rest.
-// With kTrim the text ends after its last byte that is not padding (a
-// blank or a NUL), found in the same pass.
-template <bool kTrim>
-char* WriteText(const Utf8Page& utf8, std::string_view stored, char* out, bool& quotes) {
-  const char* in = stored.data();
-  const char* const end = in + stored.size();
-  // Kept in locals: the bytes written through `out` might otherwise be
-  // taken to change `quotes`, which would be read back after every byte.
-  bool special = false;
-  char* kept = out;
-  while (in < end) {
-    const auto take = static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - in, 8));
-    const std::uint64_t word = LoadUpTo8(stored.data(), in, take);
-    const std::uint64_t found = SpecialBytes(word);
-    // The bytes before the first special one go as they are.
-    const std::size_t plain =
-        found == 0 ? take : std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(found)) / 8, take);
-    std::memcpy(out, &word, sizeof word);
-    if (const std::uint64_t text = kTrim ? NonPadding(word) & LowBytes(plain) : 0; text != 0) {
-      kept = out + (63 - std::countl_zero(text)) / 8 + 1;
+// Whether the text holds a byte that makes its field go between quotes.
+bool NeedsQuotes(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); at += kBlockBytes) {
+    const std::size_t take = std::min(text.size() - at, kBlockBytes);
+    const Block block = LoadBlock(text.data() + at, take);
+    if ((Matches((block == ',') | (block == '"') | (block == '\r') | (block == '\n')) & FirstBytes(take)) != 0) {
+      return true;
     }
+  }
+  return false;
+}
+
+// Writes `text` as UTF-8, sixteen bytes at a time where they are plain
+// ASCII, each quote doubled (a text with a quote goes between quotes).
+// Bytes below 0x80 are ASCII in every page. A whole block is always
+// stored, whatever part of it is text: the room MostFieldBytes makes
+// covers the rest.
+char* WriteText(const Utf8Page& utf8, std::string_view text, char* out) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in < end) {
+    const auto take = std::min(static_cast<std::size_t>(end - in), kBlockBytes);
+    const Block block = LoadBlock(in, take);
+    std::memcpy(out, &block, sizeof block);
+    // The bytes before the first one above 0x7F or quote go as they are.
+    const unsigned found = Matches((block < 0) | (block == '"')) & FirstBytes(take);
+    const std::size_t plain = found == 0 ? take : static_cast<std::size_t>(std::countr_zero(found));
     in += plain;
     out += plain;
     if (plain == take) continue;
     const auto byte = static_cast<std::uint8_t>(*in);
     if (byte < 0x80) {
-      special = true;
+      *out++ = '"';
       *out++ = *in++;
     } else if (const std::size_t length = utf8.utf8 ? WholeUtf8Character(in, end) : 0; length != 0) {
       std::memcpy(out, in, length);  // the text of a UTF-8 page is copied as it is
@@ -131,57 +136,167 @@ char* WriteText(const Utf8Page& utf8, std::string_view stored, char* out, bool& 
       out += ch.length;
       ++in;
     }
-    kept = out;
   }
-  quotes = quotes || special;
-  return kTrim ? kept : out;
+  return out;
 }
 
-// The text without the padding before it: numbers are right-aligned.
-std::string_view WithoutLeadingPadding(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t take = std::min<std::size_t>(text.size(), 8);
-    const std::uint64_t text_bytes = NonPadding(LoadUpTo8(text.data(), text.data(), take)) & LowBytes(take);
-    if (text_bytes != 0) return text.substr(static_cast<std::size_t>(std::countr_zero(text_bytes)) / 8);
-    text.remove_prefix(take);
-  }
-  return text;
+// Writes the `text` of a field, between quotes when it needs them.
+char* WriteQuotedWhenNeeded(const Utf8Page& utf8, std::string_view text, char* out) {
+  const bool quoted = NeedsQuotes(text);
+  if (quoted) *out++ = '"';
+  out = WriteText(utf8, text, out);
+  if (quoted) *out++ = '"';
+  return out;
 }
 
-// Puts the text from `start` to `end` between quotes, its quotes doubled,
-// working from the back so that it needs no second buffer; the new end.
-char* Quote(char* start, char* end) {
-  const auto quotes = static_cast<std::size_t>(std::count(start, end, '"'));
-  char* const quoted_end = end + quotes + 2;
-  char* to = quoted_end;
-  *--to = '"';
-  for (const char* from = end; from > start;) {
-    const char c = *--from;
-    *--to = c;
-    if (c == '"') *--to = '"';
-  }
-  *--to = '"';
-  return quoted_end;
+// Where a field's text lies among its stored bytes, the padding around it
+// left out, and whether all of it can be copied as it is: no byte of it
+// above 0x7F, needing quotes, or a control character (which could be a
+// line end). What may need more goes byte by byte.
+struct Extent {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool plain = true;
+  std::uint64_t special = 0;  // of a field of at most 64 bytes: those bytes of its text, as bits
+};
+
+std::uint64_t LowBits(std::size_t bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1; }
+
+// The block at `at` of the `width` bytes at `in`, of which `readable`
+// bytes may be read (the rest of the record): read whole when it lies
+// among them, else only the bytes of the `width`.
+Block BlockAt(const char* in, std::size_t at, std::size_t width, std::size_t readable) {
+  if (at + kBlockBytes > readable) return LoadBlock(in + at, std::min(width - at, kBlockBytes));
+  Block block;
+  std::memcpy(&block, in + at, sizeof block);
+  return block;
 }
 
-char* WriteDate(const Utf8Page& utf8, std::string_view stored, char* out, bool& quotes) {
-  const std::string_view date = WithoutPadding(stored);
-  // Not a date: kept as stored, for the reader to see.
-  if (date.size() != 8 || !AllDigits(date)) return WriteText<false>(utf8, date, out, quotes);
+// The bytes of a block that are text (neither blanks nor NULs: the bytes
+// that are 0 without the blank's bit), as bits.
+std::uint64_t TextMarks(Block block) { return ~Matches((block & ~0x20) == 0) & 0xFFFF; }
+
+// The bytes of a block that may need more than copying (as signed chars
+// the bytes above 0x7F are below 0x20), as bits.
+std::uint64_t SpecialMarks(Block block) { return Matches((block < 0x20) | (block == '"') | (block == ',')); }
+
+// The `width` bits (at most 64) of `marks` from bit `at` on.
+std::uint64_t BitsAt(const std::vector<std::uint64_t>& marks, std::size_t at, std::size_t width) {
+  const std::size_t word = at / 64, shift = at % 64;
+  std::uint64_t bits = marks[word] >> shift;
+  if (shift + width > 64) bits |= marks[word + 1] << (64 - shift);
+  return bits & LowBits(width);
+}
+
+// ExtentOf a field of at most 64 bytes: in as many steps whatever its bytes.
+Extent ShortExtentOf(const RecordMarks& marks, std::size_t offset, std::size_t width) {
+  const std::uint64_t text = BitsAt(marks.text, offset, width);
+  const std::uint64_t special = BitsAt(marks.special, offset, width) & text;
+  const auto end = static_cast<std::size_t>(std::bit_width(text));
+  return {std::min(static_cast<std::size_t>(std::countr_zero(text)), end), end, special == 0, special};
+}
+
+// The field of `width` bytes at `offset` as the record's marks show it,
+// 64 bytes at a time.
+Extent ExtentOf(const RecordMarks& marks, std::size_t offset, std::size_t width) {
+  Extent extent{width, 0, true};
+  std::uint64_t special_text = 0;
+  for (std::size_t group = 0; group < width; group += 64) {
+    const std::size_t bytes = std::min<std::size_t>(width - group, 64);
+    const std::uint64_t text = BitsAt(marks.text, offset + group, bytes);
+    special_text |= BitsAt(marks.special, offset + group, bytes) & text;
+    // countr_zero of no bits is 64, past the group.
+    extent.begin = std::min(extent.begin, group + static_cast<std::size_t>(std::countr_zero(text)));
+    if (text != 0) extent.end = group + static_cast<std::size_t>(std::bit_width(text));
+  }
+  extent.begin = std::min(extent.begin, extent.end);
+  extent.plain = special_text == 0;
+  extent.special = special_text;
+  return extent;
+}
+
+// Copies the `bytes` at `in` to `out` a block at a time, `readable` as for
+// BlockAt.
+void CopyBlocks(const char* in, std::size_t bytes, std::size_t readable, char* out) {
+  for (std::size_t at = 0; at < bytes; at += kBlockBytes) {
+    const Block block = BlockAt(in, at, bytes, readable);
+    std::memcpy(out + at, &block, sizeof block);
+  }
+}
+
+// The bytes of the `width` bytes at `in` (at most 64) that make a field go
+// between quotes, as bits; `readable` as for BlockAt.
+std::uint64_t QuoteMarks(const char* in, std::size_t width, std::size_t readable) {
+  std::uint64_t marks = 0;
+  for (std::size_t at = 0; at < width; at += kBlockBytes) {
+    const Block block = BlockAt(in, at, width, readable);
+    marks |= std::uint64_t{Matches((block == ',') | (block == '"') | (block == '\r') | (block == '\n'))} << at;
+  }
+  return marks & LowBits(width);
+}
+
+// Writes the `bytes` of text at `in` (at most 64) as UTF-8, `marked` the
+// bytes that may need more than copying, as bits: the runs between them
+// copied a block at a time, each of them converted, each quote doubled.
+char* WriteMarkedText(const Utf8Page& utf8, const char* in, std::size_t bytes, std::size_t readable,
+                      std::uint64_t marked, char* out) {
+  for (std::size_t at = 0; at < bytes;) {
+    const std::size_t next = marked == 0 ? bytes : static_cast<std::size_t>(std::countr_zero(marked));
+    CopyBlocks(in + at, next - at, readable - at, out);
+    out += next - at;
+    if (next == bytes) break;
+    const auto byte = static_cast<std::uint8_t>(in[next]);
+    std::size_t length = 1;
+    if (byte < 0x80) {
+      if (byte == '"') *out++ = '"';
+      *out++ = in[next];
+    } else if (utf8.utf8 && (length = WholeUtf8Character(in + next, in + bytes)) != 0) {
+      std::memcpy(out, in + next, length);  // the text of a UTF-8 page is copied as it is
+      out += length;
+    } else {
+      length = 1;
+      const Utf8Page::Character& ch = utf8.characters[byte];
+      std::memcpy(out, ch.bytes, sizeof ch.bytes);
+      out += ch.length;
+    }
+    at = next + length;
+    marked &= ~LowBits(at);
+  }
+  return out;
+}
+
+// Whether the eight bytes of `word` are all digits.
+bool EightDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kZeros = 0x3030303030303030, kSixes = 0x0606060606060606;
+  return (word & kHigh) == kZeros && ((word + kSixes) & kHigh) == kZeros;
+}
+
+bool IsDate(std::string_view text) { return text.size() == 8 && AllDigits(text); }
+
+// The date of a text that IsDate.
+char* WriteDate(std::string_view date, char* out) {
   const char text[10] = {date[0], date[1], date[2], date[3], '-', date[4], date[5], '-', date[6], date[7]};
   std::memcpy(out, text, sizeof text);
   return out + sizeof text;
 }
 
+// The cell of each byte a logical field can hold: T or F, or none (0) for
+// "?" or a blank, not known.
+constexpr std::array<char, 256> kLogicalCells = [] {
+  std::array<char, 256> cells{};
+  for (const char c : {'T', 't', 'Y', 'y'}) cells[static_cast<std::uint8_t>(c)] = 'T';
+  for (const char c : {'F', 'f', 'N', 'n'}) cells[static_cast<std::uint8_t>(c)] = 'F';
+  return cells;
+}();
+
+// The logical value of a logical field (one byte wide in dBASE, which
+// needs no trimming: a blank is no value either way).
 char* WriteLogical(std::string_view stored, char* out) {
-  const std::string_view value = WithoutPadding(stored);
+  const std::string_view value = stored.size() == 1 ? stored : WithoutPadding(stored);
   if (value.size() != 1) return out;
-  switch (value[0]) {
-    case 'T': case 't': case 'Y': case 'y': *out++ = 'T'; break;
-    case 'F': case 'f': case 'N': case 'n': *out++ = 'F'; break;
-    default: break;  // "?": not known
-  }
-  return out;
+  const char cell = kLogicalCells[static_cast<std::uint8_t>(value[0])];
+  *out = cell;
+  return out + (cell != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -204,23 +319,65 @@ Utf8Page Utf8PageOf(const platform::CodePage& page) {
     if (page.utf8) ch = byte < 0x80 ? static_cast<char32_t>(byte) : kReplacement;
     std::string text;
     platform::AppendUtf8(text, ch);
+    if (ch == '"') text = "\"\"";
     Utf8Page::Character& out = utf8.characters[byte];
     out.length = static_cast<std::uint8_t>(text.copy(out.bytes, sizeof out.bytes));
   }
   return utf8;
 }
 
-char* WriteField(CellKind kind, const Utf8Page& utf8, std::string_view stored, char* out) {
-  char* const start = out;
-  bool quotes = false;
-  switch (kind) {
-    case CellKind::kNumber: out = WriteText<true>(utf8, WithoutLeadingPadding(stored), out, quotes); break;
-    case CellKind::kDate: out = WriteDate(utf8, stored, out, quotes); break;
-    case CellKind::kLogical: out = WriteLogical(stored, out); break;
-    case CellKind::kText:
-    case CellKind::kMemo: out = WriteText<true>(utf8, stored, out, quotes); break;
+void MarkRecord(std::string_view record, RecordMarks& marks) {
+  // One word more than the bytes need: BitsAt may read the next one.
+  const std::size_t words = record.size() / 64 + 2;
+  if (marks.text.size() != words) {
+    marks.text.assign(words, 0);
+    marks.special.assign(words, 0);
   }
-  return quotes ? Quote(start, out) : out;
+  for (std::size_t group = 0; group < record.size(); group += 64) {
+    // Past the record BlockAt gives NULs, which are no text.
+    std::uint64_t text = 0, special = 0;
+    for (std::size_t at = 0; at < 64; at += kBlockBytes) {
+      const Block block = group + at < record.size() ? BlockAt(record.data(), group + at, record.size(), record.size())
+                                                     : Block{};
+      text |= TextMarks(block) << at;
+      special |= SpecialMarks(block) << at;
+    }
+    marks.text[group / 64] = text;
+    marks.special[group / 64] = special;
+  }
+}
+
+char* WriteCell(const Cell& cell, const Utf8Page& utf8, std::string_view record, const RecordMarks& marks,
+                char* out) {
+  const std::string_view stored = record.substr(cell.offset, cell.width);
+  const CellKind kind = cell.kind;
+  if (kind == CellKind::kLogical) return WriteLogical(stored, out);
+  // A date as dBASE stores it, the commonest, without looking further.
+  if (kind == CellKind::kDate && stored.size() == 8 && EightDigits(LoadUpTo8(stored.data(), 8))) {
+    return WriteDate(stored, out);
+  }
+  const std::size_t readable = record.size() - cell.offset;
+  const Extent extent = stored.size() <= 64 ? ShortExtentOf(marks, cell.offset, stored.size())
+                                            : ExtentOf(marks, cell.offset, stored.size());
+  // Text keeps its leading blanks; numbers are right-aligned.
+  const bool text = kind == CellKind::kText || kind == CellKind::kMemo;
+  const std::size_t begin = text ? 0 : extent.begin;
+  const std::string_view value = stored.substr(begin, extent.end - begin);
+  // Not a date: kept as stored, for the reader to see.
+  if (kind == CellKind::kDate && IsDate(value)) return WriteDate(value, out);
+  if (extent.plain) {
+    // Text as many blocks for every record: fewer steps that vary.
+    CopyBlocks(value.data(), text ? stored.size() : value.size(), readable - begin, out);
+    return out + value.size();
+  }
+  if (stored.size() > 64) return WriteQuotedWhenNeeded(utf8, value, out);
+  const std::uint64_t quotes = QuoteMarks(stored.data(), stored.size(), readable);
+  const bool quoted = (quotes & ~LowBits(begin) & LowBits(extent.end)) != 0;
+  *out = '"';
+  out += quoted ? 1 : 0;
+  out = WriteMarkedText(utf8, value.data(), value.size(), readable - begin, extent.special >> begin, out);
+  *out = '"';
+  return out + (quoted ? 1 : 0);
 }
 
 bool NoMemo(std::string_view stored) {
@@ -231,20 +388,20 @@ bool NoMemo(std::string_view stored) {
 }
 
 char* WriteMemoField(const Utf8Page& utf8, std::string_view memo, char* out) {
-  char* const start = out;
-  bool quotes = false;
+  const bool quoted = NeedsQuotes(memo);  // a soft line break holds an LF
+  if (quoted) *out++ = '"';
   for (std::size_t at = memo.find(kSoftReturn); at != std::string_view::npos; at = memo.find(kSoftReturn)) {
     const bool soft_break = at + 1 < memo.size() && memo[at + 1] == '\n';
-    out = WriteText<false>(utf8, memo.substr(0, soft_break ? at : at + 1), out, quotes);
+    out = WriteText(utf8, memo.substr(0, soft_break ? at : at + 1), out);
     if (soft_break) {
       *out++ = '\r';
       *out++ = '\n';
-      quotes = true;
     }
     memo.remove_prefix(soft_break ? at + 2 : at + 1);
   }
-  out = WriteText<false>(utf8, memo, out, quotes);
-  return quotes ? Quote(start, out) : out;
+  out = WriteText(utf8, memo, out);
+  if (quoted) *out++ = '"';
+  return out;
 }
 
 }  // namespace tools

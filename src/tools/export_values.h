@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -26,9 +27,10 @@ enum class CellKind : std::uint8_t { kText, kNumber, kDate, kLogical, kMemo };
 // The kind of cell a field of type letter `type` gives.
 CellKind CellKindOf(char type);
 
-// The UTF-8 text of every byte of a code page; a byte the page has no
-// character for becomes U+FFFD. Text of a UTF-8 page (`utf8`) is copied as
-// it is, each byte that is not UTF-8 becoming U+FFFD.
+// The CSV text of every byte of a code page: the UTF-8 of its character (a
+// byte the page has none for becomes U+FFFD), a quote doubled (a field that
+// holds one goes between quotes). Text of a UTF-8 page (`utf8`) is copied
+// as it is, each byte that is not UTF-8 becoming U+FFFD.
 struct Utf8Page {
   bool utf8 = false;
   struct Character {
@@ -45,13 +47,35 @@ Utf8Page Utf8PageOf(const platform::CodePage& page);
 // return where it ends. The caller makes room for MostFieldBytes of what
 // is stored; nothing is allocated.
 
-// The most bytes the field of `stored` bytes can take: each byte as three
-// of UTF-8, each of those doubled between the quotes.
-constexpr std::size_t MostFieldBytes(std::size_t stored) { return 6 * stored + 2; }
+// The room the field of `stored` bytes needs: each byte as three of UTF-8,
+// each of those doubled between the quotes, and the whole blocks of 16
+// bytes the writers store at a time.
+constexpr std::size_t MostFieldBytes(std::size_t stored) { return 6 * stored + 16; }
 
-// The field of a stored value of kind kText, kNumber, kDate or kLogical (a
-// memo's field is its text, WriteMemoField).
-char* WriteField(CellKind kind, const Utf8Page& utf8, std::string_view stored, char* out);
+// A field of the records as a cell: the `width` bytes at `offset` of each
+// record, and the kind of value they store.
+struct Cell {
+  std::size_t offset = 0;
+  std::size_t width = 0;
+  CellKind kind = CellKind::kText;
+};
+
+// What one pass over a record, sixteen bytes at a time, finds for every
+// cell of it: which bytes are text (neither blanks nor NULs) and which may
+// need more than copying (above 0x7F, a control character, a comma, a
+// quote), a bit for each byte. Kept from one record to the next.
+struct RecordMarks {
+  std::vector<std::uint64_t> text;
+  std::vector<std::uint64_t> special;
+};
+
+void MarkRecord(std::string_view record, RecordMarks& marks);
+
+// The field of a cell of kind kText, kNumber, kDate or kLogical (a memo's
+// field is its text, WriteMemoField) of `record`, marked by MarkRecord.
+// The bytes of the record after the cell may be read along with it.
+char* WriteCell(const Cell& cell, const Utf8Page& utf8, std::string_view record, const RecordMarks& marks,
+                char* out);
 
 // Whether a memo field's stored bytes point at no memo (blank, or block 0).
 bool NoMemo(std::string_view stored);

@@ -11,12 +11,27 @@ Utf8Page PageOf(int number) {
   return Utf8PageOf(page);
 }
 
-// The CSV field of a stored value, written into room just large enough.
+// The CSV field of a stored value, written into room just large enough;
+// the field lies in a record between bytes that would show in the cell if
+// they were taken for the field's, and the same field last in a record
+// (where less can be read at once) gives the same cell.
 std::string Field(CellKind kind, const Utf8Page& utf8, const std::string& stored) {
   std::string room(MostFieldBytes(stored.size()), '\0');
-  const char* end = kind == CellKind::kMemo ? WriteMemoField(utf8, stored, room.data())
-                                            : WriteField(kind, utf8, stored, room.data());
-  return room.substr(0, static_cast<std::size_t>(end - room.data()));
+  if (kind == CellKind::kMemo) {
+    return room.substr(0, static_cast<std::size_t>(WriteMemoField(utf8, stored, room.data()) - room.data()));
+  }
+  const std::string within = "\"\x81," + stored + std::string(80, '"');
+  const std::string last = "\"\x81," + stored;
+  std::string cells[2];
+  for (int n = 0; n < 2; ++n) {
+    const std::string& record = n == 0 ? within : last;
+    RecordMarks marks;
+    MarkRecord(record, marks);
+    const char* end = WriteCell({3, stored.size(), kind}, utf8, record, marks, room.data());
+    cells[n] = room.substr(0, static_cast<std::size_t>(end - room.data()));
+  }
+  EXPECT_EQ(cells[0], cells[1]) << "[" << stored << "]";
+  return cells[0];
 }
 
 TEST(ExportCellTest, EachTypeAsTheCsvShowsIt) {
@@ -109,7 +124,7 @@ TEST(ExportCellTest, EveryWidthAndPaddingAsByteByByte) {
   const std::string pieces[] = {"a", "Z", " ", std::string(1, '\0'), "\x82", "\xFF", ",", "\"", "\r", "\n", "7"};
   unsigned seed = 12345;
   for (int round = 0; round < 3000; ++round) {
-    const std::size_t width = 1 + round % 40;
+    const std::size_t width = 1 + round % 100;  // past the 64 bytes looked at in one go too
     std::string stored;
     while (stored.size() < width) {
       seed = seed * 1103515245 + 12345;
