@@ -58,12 +58,20 @@ LEFTOVERS = ["CUSTOMER.DBF$", "CUSTOMER.NDX$", "CUSTOMER.NDX#"]
 
 Record = collections.namedtuple("Record", "deleted name city notes")
 
+# RAVEL_CRASH_POOL=small runs the session with the smallest block cache
+# (DBPOOL=8) on 800 more records, so that blocks leave the cache in the
+# middle of a change.
+SMALL_POOL = os.environ.get("RAVEL_CRASH_POOL") == "small"
+SESSION_ENV = {"DBPOOL": "8"} if SMALL_POOL else {}
+
 # The seeded database: ADAMS, the first in index order, is the highlighted
 # record of the whole session; BAKER is deleted, for Purge. The index is one
-# full leaf (25 keys of 12 bytes), which the first Add splits.
+# full leaf (25 keys of 12 bytes), which the first Add splits; for the small
+# cache create --index builds it.
 SEEDED = [Record(False, "ADAMS", "BOSTON", "old ADAMS"), Record(True, "BAKER", "BOSTON", "old BAKER"),
           Record(False, "CLARK", "DENVER", ""), Record(False, "DAVIS", "ELGIN", "old DAVIS")] + [
-          Record(False, "P%02d" % n, "FILLER", "") for n in range(21)]
+          Record(False, "P%03d" % n, "FILLER", "") for n in range(821 if SMALL_POOL else 21)]
+ONE_LEAF = 25
 HIGHLIGHTED = 0
 
 # The session: (step, argument). Modify renames the highlighted record to a
@@ -81,8 +89,12 @@ def seed(folder):
     dbtools.write_table(os.path.join(folder, "CUSTOMER.DBF"), "NAME C(12); CITY C(10); NOTES M",
                         [(r.name, r.city, r.notes) for r in SEEDED],
                         deleted=[n + 1 for n, r in enumerate(SEEDED) if r.deleted], codepage="cp437")
-    dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME",
-                        [(r.name.ljust(NAME_WIDTH), n + 1) for n, r in enumerate(SEEDED)])
+    if len(SEEDED) <= ONE_LEAF:
+        dbtools.write_index(os.path.join(folder, "CUSTOMER.NDX"), "NAME",
+                            [(r.name.ljust(NAME_WIDTH), n + 1) for n, r in enumerate(SEEDED)])
+    else:
+        subprocess.run([term.program("create"), "--index", "CUSTOMER", "--key", "NAME"], cwd=folder, check=True,
+                       capture_output=True, timeout=60)
 
 
 def apply(step, argument, records, highlighted):
@@ -215,7 +227,7 @@ def session(folder, env):
     records of the step under way or None, steps confirmed, whether the
     program ended by itself)."""
     records, highlighted = list(SEEDED), HIGHLIGHTED
-    t = dbtools.ravel(folder, **env)
+    t = dbtools.ravel(folder, **SESSION_ENV, **env)
     done = 0
     try:
         until(t, lambda: MAIN_PROMPT in t.row(25), "the main screen")
