@@ -422,9 +422,10 @@ TEST_F(CreateTest, AnIndexThatCannotBeFilledIsRemovedOrLeavesTheOldOne) {
 }
 
 // Every create, write, sync and rename of a build whose keys go to runs in
-// a scratch file fails in turn: no temporary file is left, and the index is
-// either not there or whole (when only the folder's sync after its rename
-// failed).
+// a scratch file fails in turn, as a full disk fails them (29) and as a
+// system refusing the user fails a create or a rename (5): no temporary
+// file is left, and the index is either not there or whole (when only the
+// folder's sync after its rename failed).
 TEST_F(CreateTest, AFailedBuildLeavesNoTemporaryFile) {
   std::vector<std::pair<std::string, std::string>> records;
   for (int i = 0; i < 3000; ++i) {
@@ -435,10 +436,13 @@ TEST_F(CreateTest, AFailedBuildLeavesNoTemporaryFile) {
   files.Put("WORLD.DBF", ForeignFile(records));
   engine::SetIndexBuildMemoryForTests(20000);
   using Call = engine::MemoryFiles::Call;
-  for (const Call call : {Call::kCreate, Call::kWrite, Call::kSync, Call::kRename}) {
+  const std::pair<Call, std::int16_t> faults[] = {{Call::kCreate, 29}, {Call::kWrite, 29}, {Call::kSync, 29},
+                                                  {Call::kRename, 29}, {Call::kCreate, 5},  {Call::kRename, 5}};
+  for (const auto& [call, fault] : faults) {
     for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " at " + std::to_string(nth));
-      files.FailNth(nth, 29, call);
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " (" + std::to_string(fault) + ") at " +
+                   std::to_string(nth));
+      files.FailNth(nth, fault, call);
       const int code = Run({"--index", "world", "--key", "NAME"}, "");
       files.FailNth(0, 0);
       const std::vector<std::string> names = files.Names();
@@ -451,7 +455,9 @@ TEST_F(CreateTest, AFailedBuildLeavesNoTemporaryFile) {
       }
       EXPECT_EQ(files.OpenCount(), 0);
       if (code == 0) break;
-      EXPECT_NE(output.str().find("Nothing was written."), std::string::npos) << output.str();
+      EXPECT_NE(output.str().find("The index cannot be written: "), std::string::npos) << output.str();
+      EXPECT_NE(output.str().find(" (" + std::to_string(fault) + ").\nNothing was written."), std::string::npos)
+          << output.str();
       ASSERT_LT(nth, 100);
     }
   }
