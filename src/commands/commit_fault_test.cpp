@@ -1,4 +1,6 @@
-// Add, Modify and F8 on a file layer that fails: every write and every sync
+// Add, Modify and F8 on a file layer that fails, and a memo edited in Add
+// and Modify (the text appended to the memo file, then the record pointed
+// at it): every write and every sync
 // each command makes fails in turn, at every place it makes one. After each
 // the command has shown an error (the form staying open under it), and the
 // files on disk, as a crash at that moment would leave them and as the
@@ -7,9 +9,11 @@
 // (F8 once more) makes the change exactly once. What the screen says of a
 // failed change agrees with the files, with a write or sync refused once,
 // a full disk and a disk that refuses everything; and a power failure at
-// any point keeps every confirmed change and marks what it cut in half.
+// any point keeps every confirmed change and marks what it cut in half (a
+// record is left with its old memo or with the whole new one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,12 +40,44 @@ namespace keys = platform::keys;
 
 const std::vector<engine::NewField> kFields = {{"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}};
 const std::vector<std::string> kPeople = {"SMITH   MA", "ADAMS   NY", "JONES   MA"};
+// The same people with notes: ADAMS's memo, "old", in block 1 of TEST.DBT.
+const std::vector<engine::NewField> kNotedFields = {{"NAME", 'C', 8, 0}, {"STATE", 'C', 2, 0}, {"NOTES", 'M', 10, 0}};
+const std::string kNoMemo(10, ' ');
+const std::vector<std::string> kNotedPeople = {"SMITH   MA" + kNoMemo, "ADAMS   NY         1", "JONES   MA" + kNoMemo};
+constexpr std::size_t kNotesAt = 11;  // in the record, after the deletion flag, NAME and STATE
+const std::string kSoft = "\x8d\n";  // the soft line break after each line of a memo
 
-enum class Command { kAdd, kModifyKey, kModifySameKey, kDelete };
+// kModifyMemo types a new memo for ADAMS, kAddMemo a record with one.
+enum class Command { kAdd, kModifyKey, kModifySameKey, kDelete, kModifyMemo, kAddMemo };
+
+bool Noted(Command command) { return command == Command::kModifyMemo || command == Command::kAddMemo; }
 
 struct Files {
-  MemoryFiles::Bytes data, index;
+  MemoryFiles::Bytes data, index, memo;  // memo: empty for the people without notes
 };
+
+// TEST.DBT with "old" in block 1; block 0 names block 2 as the next free.
+MemoryFiles::Bytes OldMemoFile() {
+  MemoryFiles::Bytes bytes(1024, 0);
+  bytes[0] = 2;
+  const std::string old = "old\x1a\x1a";
+  std::copy(old.begin(), old.end(), bytes.begin() + 512);
+  return bytes;
+}
+
+// The text of the memo that `reference` (a memo field) points at in `memo`,
+// up to its end bytes; empty for a blank field, "?" and the bytes for a
+// field that holds no block number (a record not whole, which the check of
+// the data file judges); "<" and what is wrong for a memo not whole.
+std::string MemoText(const MemoryFiles::Bytes& memo, const std::string& reference) {
+  if (reference == kNoMemo) return "";
+  if (reference.find_first_not_of(" 0123456789") != std::string::npos) return "?" + reference;
+  const std::size_t at = std::stoul(reference) * 512;
+  if (at >= memo.size()) return "<past the end>";
+  const std::string text(memo.begin() + static_cast<long>(at), memo.end());
+  const std::size_t end = text.find("\x1a\x1a");
+  return end == std::string::npos ? "<no end>" : text.substr(0, end);
+}
 
 // The headless backend, keeping the screen and the files as they stand at
 // every key read.
@@ -50,7 +86,7 @@ class Snapshots final : public platform::testing::HeadlessRelay {
   explicit Snapshots(const MemoryFiles& files) : files_(files) {}
   std::string ReadKey() override {
     screens.push_back(platform::screen);
-    disks.push_back({files_.Get("TEST.DBF"), files_.Get("TEST.NDX")});
+    disks.push_back({files_.Get("TEST.DBF"), files_.Get("TEST.NDX"), files_.Get("TEST.DBT")});
     return HeadlessRelay::ReadKey();
   }
   std::vector<platform::Screen> screens;
@@ -64,12 +100,34 @@ std::string K(std::string_view key) { return std::string(key); }
 
 class CommitFaultTest : public DatabaseTest {
  protected:
+  void TearDown() override {
+    CloseMemo();
+    DatabaseTest::TearDown();
+  }
+  void CloseMemo() {
+    std::int16_t status = 0;
+    if (shell::state.memo_handle != 0) engine::CloseMemo(shell::state.memo_handle, status, 0);
+    shell::state.memo_handle = 0;
+  }
+  void CloseFiles() {
+    CloseMemo();
+    DatabaseTest::CloseFiles();
+  }
+  void StartOver() {
+    CloseMemo();
+    files.Remove("TEST.DBT");
+    DatabaseTest::StartOver();
+  }
+
   // The database of three people, index on NAME, opened as the program
   // opens it (mode 4, changed blocks wait in the cache) or without caching
-  // (mode 0), with ADAMS highlighted.
-  void Open(std::int16_t mode) {
-    OpenDatabase(kFields, kPeople, "NAME");
+  // (mode 0), with ADAMS highlighted; with their notes for the commands
+  // that edit a memo.
+  void Open(std::int16_t mode, Command command) {
+    const bool noted = Noted(command);
+    OpenDatabase(noted ? kNotedFields : kFields, noted ? kNotedPeople : kPeople, "NAME");
     CloseFiles();
+    if (noted) files.Put("TEST.DBT", OldMemoFile());
     shell::ProgramState& s = shell::state;
     std::int16_t type = 0, index_type = 0, unique = 0, key_length = 0, key_type = 0;
     std::string expression;
@@ -77,6 +135,10 @@ class CommitFaultTest : public DatabaseTest {
     ASSERT_EQ(s.status, 0);
     engine::OpenIndex(s.index_handle, s.status, "TEST", index_type, unique, expression, key_length, key_type, mode);
     ASSERT_EQ(s.status, 0);
+    if (noted) {
+      engine::OpenMemo(s.memo_handle, s.status, "TEST", mode);
+      ASSERT_EQ(s.status, 0);
+    }
     OpenWindow();
     HighlightRow();
     ASSERT_EQ(browse.rows[1].recno, 2);
@@ -104,10 +166,20 @@ class CommitFaultTest : public DatabaseTest {
         break;
       case Command::kDelete:
         return ToggleDeletion() || (again && ToggleDeletion());
+      case Command::kModifyMemo:
+        // The memo line, its editor over "old", F1 there, then the save.
+        Keys(K(keys::kDown) + K(keys::kDown) + K(keys::kF5) + "kept" + K(keys::kF1) + save);
+        ModifyRecord();
+        break;
+      case Command::kAddMemo:
+        Keys("ZED\rVT" + K(keys::kDown) + K(keys::kF5) + "note" + K(keys::kF1) + save);
+        AddNewRecord();
+        break;
     }
     return platform::headless.keys.empty();
   }
-  // What the command leaves when it succeeded once.
+  // What the command leaves when it succeeded once (a memo field as the
+  // text it points at, between brackets).
   static std::vector<std::string> Expected(Command command) {
     switch (command) {
       case Command::kAdd:
@@ -118,26 +190,36 @@ class CommitFaultTest : public DatabaseTest {
         return {" SMITH   MA", " ADAMS   VT", " JONES   MA"};
       case Command::kDelete:
         return {" SMITH   MA", "*ADAMS   NY", " JONES   MA"};
+      case Command::kModifyMemo:
+        return {" SMITH   MA[]", " ADAMS   NY[kept" + kSoft + "]", " JONES   MA[]"};
+      case Command::kAddMemo:
+        return {" SMITH   MA[]", " ADAMS   NY[old]", " JONES   MA[]", " ZED     VT[note" + kSoft + "]"};
     }
     return {};
   }
 
-  Files OnDisk() const { return {files.Get("TEST.DBF"), files.Get("TEST.NDX")}; }
+  Files OnDisk() const { return {files.Get("TEST.DBF"), files.Get("TEST.NDX"), files.Get("TEST.DBT")}; }
 
   // The check of `disk` in a file system of its own.
   static engine::testing::DatabaseCheck Check(const Files& disk) {
     MemoryFiles copy;
     copy.Put("TEST.DBF", disk.data);
     copy.Put("TEST.NDX", disk.index);
+    if (!disk.memo.empty()) copy.Put("TEST.DBT", disk.memo);
     return engine::testing::CheckCopy(copy, "TEST.DBF", "TEST.NDX");
   }
 
+  // The records of `disk`, each memo field as the text it points at.
   static std::vector<std::string> Records(const Files& disk) {
     const std::uint32_t header = engine::dbf::Get16(&disk.data[8]);
     const std::uint32_t length = engine::dbf::Get16(&disk.data[10]);
     std::vector<std::string> records;
     for (std::uint32_t n = 0; n < engine::dbf::Get32(&disk.data[4]); ++n) {
-      records.emplace_back(disk.data.begin() + header + n * length, disk.data.begin() + header + (n + 1) * length);
+      std::string record(disk.data.begin() + header + n * length, disk.data.begin() + header + (n + 1) * length);
+      if (!disk.memo.empty()) {
+        record = record.substr(0, kNotesAt) + "[" + MemoText(disk.memo, record.substr(kNotesAt)) + "]";
+      }
+      records.push_back(record);
     }
     return records;
   }
@@ -149,7 +231,8 @@ struct Kind {
 };
 
 TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMarked) {
-  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kModifySameKey, Command::kDelete};
+  const Command commands[] = {Command::kAdd,    Command::kModifyKey,  Command::kModifySameKey,
+                              Command::kDelete, Command::kModifyMemo, Command::kAddMemo};
   const Kind kinds[] = {{MemoryFiles::Call::kWrite, "write"}, {MemoryFiles::Call::kSync, "sync"}};
   const std::int16_t modes[] = {0, 4};
   int failures_tried = 0;
@@ -157,7 +240,7 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
     for (const Command command : commands) {
       for (const Kind& kind : kinds) {
         // How many calls of the kind the command makes when nothing fails.
-        Open(mode);
+        Open(mode, command);
         const int before = files.Calls(kind.call);
         ASSERT_TRUE(Run(command));
         const int calls = files.Calls(kind.call) - before;
@@ -175,7 +258,7 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
         for (int nth = 1; nth <= calls; ++nth) {
           SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(nth) + " of " + std::to_string(calls) +
                        ", command " + std::to_string(static_cast<int>(command)) + ", mode " + std::to_string(mode));
-          Open(mode);
+          Open(mode, command);
           Snapshots snapshots(files);
           platform::SetBackend(&snapshots);
           files.FailNth(nth, engine::kWriteFault, kind.call);
@@ -213,27 +296,45 @@ TEST_F(CommitFaultTest, EveryFailedWriteAndSyncIsShownAndLeavesTheFilesSoundOrMa
   EXPECT_GE(failures_tried, 16);
 }
 
-// Every choice of the unsynced writes of the two files that a power failure
-// after `logged` changes may have kept: all of them while they are few,
-// otherwise each file's writes kept or lost together and each file's
-// first writes kept with the rest lost.
+// Whether every memo field of `records` (as Records gives them) leads to a
+// whole text.
+bool MemosWhole(const std::vector<std::string>& records) {
+  return std::none_of(records.begin(), records.end(),
+                      [](const std::string& record) { return record.find("[<") != std::string::npos; });
+}
+
+// Every choice of the unsynced writes of the files (data, index, memo)
+// that a power failure after `logged` changes may have kept: all of them
+// while they are few, otherwise each file's first writes kept with the rest
+// lost.
 std::vector<MemoryFiles::Kept> Choices(const MemoryFiles& files, int logged) {
-  const int data = files.UnsyncedAt(logged, "TEST.DBF");
-  const int index = files.UnsyncedAt(logged, "TEST.NDX");
-  const auto bit = [data](const std::string& name, int n) { return name == "TEST.DBF" ? n : data + n; };
+  const std::vector<std::string> names = {"TEST.DBF", "TEST.NDX", "TEST.DBT"};
+  std::vector<int> unsynced, first;  // of each file, and its first bit among them all
+  int total = 0;
+  for (const std::string& name : names) {
+    first.push_back(total);
+    unsynced.push_back(files.UnsyncedAt(logged, name));
+    total += unsynced.back();
+  }
+  const auto file = [names](const std::string& name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
   std::vector<MemoryFiles::Kept> choices;
   constexpr int kExhaustive = 10;
-  if (data + index <= kExhaustive) {
-    for (unsigned mask = 0; mask < (1u << (data + index)); ++mask) {
-      choices.push_back([mask, bit](const std::string& name, int n) { return ((mask >> bit(name, n)) & 1u) != 0; });
+  if (total <= kExhaustive) {
+    for (unsigned mask = 0; mask < (1u << total); ++mask) {
+      choices.push_back([mask, first, file](const std::string& name, int n) {
+        return ((mask >> (first[file(name)] + n)) & 1u) != 0;
+      });
     }
     return choices;
   }
-  for (int kept_data = 0; kept_data <= data; ++kept_data) {
-    for (int kept_index = 0; kept_index <= index; ++kept_index) {
-      choices.push_back([kept_data, kept_index](const std::string& name, int n) {
-        return n < (name == "TEST.DBF" ? kept_data : kept_index);
-      });
+  for (int data = 0; data <= unsynced[0]; ++data) {
+    for (int index = 0; index <= unsynced[1]; ++index) {
+      for (int memo = 0; memo <= unsynced[2]; ++memo) {
+        const std::vector<int> kept = {data, index, memo};
+        choices.push_back([kept, file](const std::string& name, int n) { return n < kept[file(name)]; });
+      }
     }
   }
   return choices;
@@ -243,12 +344,13 @@ TEST_F(CommitFaultTest, APowerFailureAtEveryPointKeepsEveryConfirmedChangeAndRep
   // The command, then the idle moment that takes the change mark off, then
   // the close; a power failure may come after any write, cut or sync of
   // them and keep any of the writes not yet synced.
-  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kModifySameKey, Command::kDelete};
+  const Command commands[] = {Command::kAdd,    Command::kModifyKey,  Command::kModifySameKey,
+                              Command::kDelete, Command::kModifyMemo, Command::kAddMemo};
   const std::int16_t modes[] = {0, 4};
   for (const std::int16_t mode : modes) {
     for (const Command command : commands) {
       SCOPED_TRACE("command " + std::to_string(static_cast<int>(command)) + ", mode " + std::to_string(mode));
-      Open(mode);
+      Open(mode, command);
       const std::vector<std::string> before = Records(OnDisk());
       files.StartLog();
       ASSERT_TRUE(Run(command));
@@ -262,9 +364,10 @@ TEST_F(CommitFaultTest, APowerFailureAtEveryPointKeepsEveryConfirmedChangeAndRep
                      " changes, the command's last at " + std::to_string(confirmed));
         for (const MemoryFiles::Kept& kept : Choices(files, logged)) {
           std::map<std::string, MemoryFiles::Bytes> left = files.AfterPowerLoss(logged, kept);
-          const Files disk{left["TEST.DBF"], left["TEST.NDX"]};
+          const Files disk{left["TEST.DBF"], left["TEST.NDX"], left["TEST.DBT"]};
           const engine::testing::DatabaseCheck check = Check(disk);
           ++losses;
+          ASSERT_TRUE(MemosWhole(Records(disk))) << "a record points at a memo cut short";
           if (logged >= confirmed) {
             ASSERT_EQ(Records(disk), Expected(command)) << "a confirmed change lost";
             ASSERT_TRUE(check.SoundOrMarked()) << check.problem;
@@ -300,13 +403,14 @@ TEST_F(CommitFaultTest, AChangeShownAsRefusedIsNotInTheFilesAndOneShownAsSavedIs
                           {"sync refused", MemoryFiles::Call::kSync, Plan::kOnce},
                           {"disk full", MemoryFiles::Call::kAny, Plan::kFull},
                           {"every call refused", MemoryFiles::Call::kAny, Plan::kEveryCall}};
-  const Command commands[] = {Command::kAdd, Command::kModifyKey, Command::kModifySameKey, Command::kDelete};
+  const Command commands[] = {Command::kAdd,    Command::kModifyKey,  Command::kModifySameKey,
+                              Command::kDelete, Command::kModifyMemo, Command::kAddMemo};
   const std::int16_t modes[] = {0, 4};
   std::map<Shown, int> outcomes;
   for (const std::int16_t mode : modes) {
     for (const Command command : commands) {
       for (const Fault& fault : faults) {
-        Open(mode);
+        Open(mode, command);
         const int before_calls = files.Calls(fault.counted);
         ASSERT_TRUE(Run(command));
         const int calls = files.Calls(fault.counted) - before_calls;
@@ -315,7 +419,7 @@ TEST_F(CommitFaultTest, AChangeShownAsRefusedIsNotInTheFilesAndOneShownAsSavedIs
           SCOPED_TRACE(std::string(fault.name) + " at " + std::to_string(nth) + " of " + std::to_string(calls) +
                        ", command " + std::to_string(static_cast<int>(command)) + ", mode " +
                        std::to_string(mode));
-          Open(mode);
+          Open(mode, command);
           const std::vector<std::string> before = Records(OnDisk());
           Snapshots snapshots(files);
           platform::SetBackend(&snapshots);
@@ -364,7 +468,7 @@ TEST_F(CommitFaultTest, AChangeShownAsRefusedIsNotInTheFilesAndOneShownAsSavedIs
               break;
             case Shown::kRefused: {
               EXPECT_EQ(row25.substr(0, 6), "ERROR:");
-              EXPECT_EQ(Records(at_failure), before) << "refused, but in the file";
+              EXPECT_EQ(Records(at_failure), before) << "refused, but in the file: " << row25;
               EXPECT_TRUE(Check(at_failure).SoundOrMarked()) << Check(at_failure).problem;
               EXPECT_EQ(Records(closed), before) << "refused, but in the file";
               break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/data.h"
@@ -158,6 +159,42 @@ TEST_F(MemoWriteTest, FailuresLeaveTheOldTextsAndAreReported) {
       CloseMemo(memo_, status_, 0);
     }
   }
+}
+
+// The text of block `block` of memo file `bytes`, up to its end bytes;
+// "<not whole>" when they are missing.
+std::string TextAt(const Bytes& bytes, std::size_t block) {
+  const std::string all(bytes.begin() + static_cast<long>(std::min(bytes.size(), block * 512)), bytes.end());
+  const std::size_t end = all.find("\x1a\x1a");
+  return end == std::string::npos ? "<not whole>" : all.substr(0, end);
+}
+
+TEST_F(MemoWriteTest, APowerFailureAtAnyPointKeepsTheOldTextsAndTheSyncedNewOne) {
+  Open();
+  files_.StartLog();
+  const std::string block = Write("new text");
+  ASSERT_EQ(status_, kOk);
+  const int written = files_.Logged();
+  ASSERT_EQ(SyncWrittenMemos(), kOk);
+  const int synced = files_.Logged();
+  ASSERT_GT(synced, written);
+  int losses = 0;
+  for (int logged = 0; logged <= synced; ++logged) {
+    const int unsynced = files_.UnsyncedAt(logged, "NOTES.DBT");
+    ASSERT_LE(unsynced, 8);
+    // Any of the writes not yet synced may have reached the disk.
+    for (unsigned mask = 0; mask < (1u << unsynced); ++mask) {
+      SCOPED_TRACE("after " + std::to_string(logged) + " changes, writes kept " + std::to_string(mask));
+      const auto kept = [mask](const std::string&, int n) { return ((mask >> n) & 1u) != 0; };
+      const Bytes left = files_.AfterPowerLoss(logged, kept)["NOTES.DBT"];
+      EXPECT_EQ(TextAt(left, 1), "old");
+      if (logged == synced) {
+        EXPECT_EQ(TextAt(left, std::stoul(block)), "new text");
+      }
+      ++losses;
+    }
+  }
+  EXPECT_GT(losses, synced);
 }
 
 TEST_F(MemoWriteTest, BadHandlesAndTexts) {

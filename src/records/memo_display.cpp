@@ -43,7 +43,10 @@ std::string StatusAsNumber(int status) {
   return (status < 0 ? "-" : " ") + std::to_string(status < 0 ? -status : status) + " ";
 }
 
+// A message not yet seen (a save's failure shown before the form is drawn
+// again) stays: the memo line is left empty instead.
 void ShowReadError(int status) {
+  if (shell::state.message_pending) return;
   console::ClearWindow(25, 1, 25, 80);
   console::PutTextAttr("ERROR:" + StatusAsNumber(status) + " while displaying MEMO", 0, 25, 1, kLow);
   shell::state.message_pending = true;

@@ -185,6 +185,10 @@ std::int16_t WriteKept(int field, std::string& buffer) {
   const std::string& text = Kept(field).text;
   std::int16_t status = text.empty() ? 0 : EnsureMemoFile();
   if (status == 0 && !text.empty()) engine::WriteMemo(shell::state.memo_handle, status, text, block);
+  // The text is on the disk before the record names it: a power failure
+  // after the record's write leaves it with a whole memo, whether the data
+  // file's blocks wait in the cache or not. A text not synced stays kept.
+  if (status == 0 && !text.empty()) status = engine::SyncWrittenMemos();
   std::int16_t number = static_cast<std::int16_t>(field);
   std::string name;
   if (status == 0) engine::PutField(shell::state.data_handle, status, number, name, block, buffer);

@@ -4,8 +4,9 @@
 // the text for the form; Esc after a change asks whether to keep it. The
 // form shows a kept text in place of the memo file's, and the save of the
 // record (F1 on the form) writes it: the text is appended to the memo file
-// (engine/memo_write.h) inside the save's change, before the record that
-// names its first block. A memo file that does not exist yet is created
+// (engine/memo_write.h) inside the save's change and synced before the
+// record that names its first block is written, so that neither a kill nor
+// a power failure leaves a record naming a text cut short. A memo file that does not exist yet is created
 // with the data file's name at the first memo written.
 //
 // Memo texts are stored as the editor shows them: each line followed by
