@@ -224,16 +224,16 @@ TEST_F(MemoEditTest, ALetterCp437LacksShowsAsItselfWhileTyped) {
   EXPECT_EQ(shown.characters[platform::kColumns + 2], 0u);
 }
 
-TEST_F(MemoEditTest, AUtf8MemoRefusesACharacterOfSeveralBytes) {
+TEST_F(MemoEditTest, AUtf8MemoTakesACharacterOfSeveralBytesAsOneColumn) {
   Open();
   ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
   Keys(K(keys::kDown) + K(keys::kF5));
-  platform::ScriptKey("\xC3\xB8");  // "ø": two bytes, of which the editor would keep one a column
+  platform::ScriptKey("\xC3\xB8");  // "ø": two bytes, one column
   Keys("x" + K(keys::kF1) + K(keys::kF1));
   const std::size_t tones = platform::headless.tones.size();
   ModifyRecord();
-  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "xld" + kSoft);  // typed over "old"
-  EXPECT_EQ(platform::headless.tones.size(), tones + console::TuneNotes(editor::EditorWindow{}.refusal_tune).size());
+  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "\xC3\xB8xd" + kSoft);  // typed over "old"
+  EXPECT_EQ(platform::headless.tones.size(), tones);
 }
 
 TEST_F(MemoEditTest, ALongLineIsStoredInTheLinesTheEditorWrapsItIn) {

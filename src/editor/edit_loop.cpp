@@ -81,12 +81,14 @@ void PickFunction(Editor& e) {
 
 void ActOnKey(Editor& e, const std::string& key) {
   if (key.empty()) return;
-  if (platform::IsWideKey(key)) {
-    // A character of several bytes (typed into a UTF-8 text): the editor
-    // keeps one byte a column and takes none of it, rather than a part.
-    Refuse(e);
-  } else if (static_cast<unsigned char>(key[0]) > 31) {
-    TypeCharacter(e, key[0]);
+  if (platform::IsWideKey(key) || static_cast<unsigned char>(key[0]) > 31) {
+    // A character of several bytes is typed whole into a UTF-8 text; a
+    // text of one byte per character takes none of it, rather than a part.
+    if (TypeableKey(e, key)) {
+      TypeCharacter(e, key);
+    } else {
+      Refuse(e);
+    }
   } else if (key == keys::kEnter) {
     Enter(e);
   } else if (key == keys::kUp) {
@@ -148,19 +150,25 @@ void ActOnKey(Editor& e, const std::string& key) {
 
 // ---- drawing ------------------------------------------------------------------
 
+// One cell a character, from the first shown column on; the mark shows as
+// a blank cell.
 void DrawRow(const Editor& e, int row, int n) {
-  std::string view(static_cast<std::size_t>(e.text_width), ' ');
+  std::string view;
   if (n >= 1 && n <= e.last_used) {
     const std::string& s = e.text[n];
-    for (int i = 0; i < e.text_width; ++i) {
-      const int at = e.first_shown_column - 1 + i;
-      if (at >= Length(s)) break;
-      const char c = s[static_cast<std::size_t>(at)];
-      view[static_cast<std::size_t>(i)] = c == kMark ? ' ' : c;
+    std::size_t at = OffsetOf(e, s, e.first_shown_column);
+    for (int i = 0; i < e.text_width && at < s.size(); ++i) {
+      const std::size_t bytes = CharacterBytes(e, s, at);
+      if (s[at] == kMark) {
+        view += ' ';
+      } else {
+        view.append(s, at, bytes);
+      }
+      at += bytes;
     }
   }
   platform::ShownCells shown = ShownInWindow(e.w, view);
-  platform::FitCells(shown, e.text_width);  // a UTF-8 text's characters can take fewer cells than bytes
+  platform::FitCells(shown, e.text_width);
   console::PutShownAttr(shown, row, e.first_col, e.w.text_colour);
 }
 
@@ -201,7 +209,7 @@ void ShowStatus(Editor& e) {
   const int left = e.w.left_column;
   const int bottom = e.w.bottom_row;
   if (c.junctions) {
-    console::PutTextAttr(std::string(3, c.horizontal), e.page, bottom, left + 2 + Length(status), e.w.frame_colour);
+    console::PutTextAttr(std::string(3, c.horizontal), e.page, bottom, left + 2 + static_cast<int>(status.size()), e.w.frame_colour);
     console::PutTextAttr(c.left_junction + status + c.right_junction, e.page, bottom, left + 2, e.w.frame_colour);
   } else {
     console::PutTextAttr(" " + status + " ", e.page, bottom, left + 2, e.w.frame_colour);
@@ -345,7 +353,7 @@ void DrawFrame(Editor& e, const std::string& title) {
   console::DrawBox(w.text_colour, w.frame_style, border, e.page, w.top_row, w.left_column, w.bottom_row,
                    w.right_column);
   if (title.empty()) return;
-  const int n = std::min(Length(title), e.window_width - 5);
+  const int n = std::min(static_cast<int>(title.size()), e.window_width - 5);
   if (n <= 0) return;
   const StyleChars c = CharsOfStyle(w.frame_style);
   std::string ring = std::string(static_cast<std::size_t>(n), ' ');
@@ -518,10 +526,11 @@ platform::ShownCells ShownInWindow(const EditorWindow& w, const std::string& tex
   return w.text_page != nullptr ? platform::ShowText(*w.text_page, text) : platform::PlainCells(text);
 }
 
-void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used) {
+void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used, bool utf8) {
   EditorWindow w;
   const ExitKeys none;
   Editor e(w, buffer, none, kModeHelp);
+  e.utf8 = utf8;
   e.wrap = std::abs(wrap);
   e.last_used = last_used;
   e.first_row = w.top_row + 1;

@@ -55,7 +55,9 @@ struct EditorWindow {
   std::int16_t tab_width = 8;
   std::int16_t refusal_tune = 11;
   // The code page the text is in (a memo of a data file); nullptr for the
-  // screen's own CP437.
+  // screen's own CP437. On UTF-8 the editor works by character: a UTF-8
+  // sequence is one column, typed, moved over, deleted and wrapped whole,
+  // and a byte that is not UTF-8 is a column of its own, kept as it is.
   const platform::CodePage* text_page = nullptr;
 };
 
@@ -78,7 +80,8 @@ void EditLoop(EditorWindow& w, const std::string& title, TextBuffer& buffer, con
 // wrap `wrap` (0 = none): a wrapped line without the mark, the paragraph's
 // last line with it. `last_used` is the last line in use, in and out. A
 // text that would not fit in 150 lines once wrapped stays as it was.
-void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used);
+// `utf8`: the text is UTF-8, its widths counted in characters.
+void WrapParagraphs(TextBuffer& buffer, int wrap, int& last_used, bool utf8);
 
 // What the editor reaches in other subsystems, set at start-up.
 struct EditorLinks {

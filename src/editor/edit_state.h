@@ -4,11 +4,17 @@
 // here draws except the typed character's cell; the key cycle (edit_loop.cpp)
 // redraws from the flags these operations set.
 //
-// Columns and lines are 1-based; the character at column c of a line is
-// byte c - 1 of its string. A line's length counts its mark.
+// Columns and lines are 1-based, and a column holds one character. In a
+// text of one byte per character (letter files, memos of such code pages)
+// the character at column c is byte c - 1 of the line; in a UTF-8 text (a
+// memo of a UTF-8 data file) a character is a whole UTF-8 sequence of one to
+// four bytes, and a byte that is not UTF-8, the mark among them, counts
+// alone. A line's length counts its characters, the mark included.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "editor/edit_loop.h"
 
@@ -19,8 +25,6 @@ constexpr int kMaxColumn = 32000;  // bound of the column with word wrap off
 inline bool EndsWithMark(const std::string& s) { return !s.empty() && s.back() == kMark; }
 inline bool StartsWithMark(const std::string& s) { return !s.empty() && s.front() == kMark; }
 inline bool IsBreak(char c) { return c == ' ' || c == '-'; }
-inline int Length(const std::string& s) { return static_cast<int>(s.size()); }
-inline int BodyLength(const std::string& s) { return Length(s) - (EndsWithMark(s) ? 1 : 0); }
 
 struct Editor {
   Editor(EditorWindow& window, TextBuffer& buffer, const ExitKeys& exit_keys, int edit_mode)
@@ -31,6 +35,8 @@ struct Editor {
   const ExitKeys& exits;
   int mode = 0;
   int page = 0;
+  // The text is UTF-8: columns count UTF-8 sequences, not bytes.
+  bool utf8 = w.text_page != nullptr && w.text_page->utf8;
 
   // Geometry.
   int first_row = 0, last_row = 0, first_col = 0, last_col = 0, text_width = 0, window_width = 0;
@@ -61,6 +67,29 @@ struct Editor {
   bool feeding = false;
 };
 
+// ---- characters and columns ----------------------------------------------------
+// Every count and cut of a line's columns goes through CharacterBytes.
+
+// The bytes of the character that begins at byte `at` of `s`: 1 unless the
+// text is UTF-8; 0 at the end.
+std::size_t CharacterBytes(const Editor& e, std::string_view s, std::size_t at);
+
+// The characters of `s`, and those without its mark.
+int Length(const Editor& e, std::string_view s);
+inline int BodyLength(const Editor& e, const std::string& s) { return Length(e, s) - (EndsWithMark(s) ? 1 : 0); }
+
+// The byte where column `column` begins; the line's size for a column
+// beyond its last character.
+std::size_t OffsetOf(const Editor& e, std::string_view s, int column);
+
+// The first byte of every character of `s`, one a column: enough to tell
+// blanks, breaks, word delimiters and the mark, all of one byte, from the
+// rest. The line itself unless the text is UTF-8.
+std::string Heads(const Editor& e, std::string_view s);
+
+// Whether `key` is one character that may be typed into the text: on UTF-8
+// a whole UTF-8 character, else one byte.
+bool TypeableKey(const Editor& e, std::string_view key);
 
 // What an edit may have to be undone to.
 struct Snapshot {
@@ -89,7 +118,8 @@ void MoveLines(Editor& e, int delta);
 void Rewrap(Editor& e);
 
 // The keys of the key map.
-void TypeCharacter(Editor& e, char ch);
+// `ch` holds the bytes of one character (TypeableKey).
+void TypeCharacter(Editor& e, const std::string& ch);
 void Enter(Editor& e);
 void Delete(Editor& e);
 void DeleteWord(Editor& e);

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/tunes.h"
 #include "editor/edit_state.h"
+#include "platform/utf8.h"
 
 namespace editor::core {
 namespace {
@@ -14,6 +15,41 @@ constexpr std::string_view kWordDelimiters = "(){}[];:?.,<> +=-*&^%!";
 static_assert(kWordDelimiters.size() == 22);
 
 }  // namespace
+
+// ---- characters and columns ------------------------------------------------------
+
+std::size_t CharacterBytes(const Editor& e, std::string_view s, std::size_t at) {
+  if (at >= s.size()) return 0;
+  return e.utf8 ? platform::Utf8CharacterLength(s.substr(at)) : 1;
+}
+
+int Length(const Editor& e, std::string_view s) {
+  if (!e.utf8) return static_cast<int>(s.size());
+  int n = 0;
+  for (std::size_t at = 0; at < s.size(); at += CharacterBytes(e, s, at)) ++n;
+  return n;
+}
+
+std::size_t OffsetOf(const Editor& e, std::string_view s, int column) {
+  if (!e.utf8) return std::min(static_cast<std::size_t>(std::max(column - 1, 0)), s.size());
+  std::size_t at = 0;
+  for (int c = 1; c < column && at < s.size(); ++c) at += CharacterBytes(e, s, at);
+  return at;
+}
+
+std::string Heads(const Editor& e, std::string_view s) {
+  if (!e.utf8) return std::string(s);
+  std::string heads;
+  for (std::size_t at = 0; at < s.size(); at += CharacterBytes(e, s, at)) heads += s[at];
+  return heads;
+}
+
+bool TypeableKey(const Editor& e, std::string_view key) {
+  if (!e.utf8) return key.size() == 1;
+  if (key.empty()) return false;
+  const platform::Utf8Step step = platform::DecodeUtf8(key);
+  return step.result == platform::Utf8Result::kCharacter && step.length == key.size();
+}
 
 Snapshot Take(const Editor& e) { return {e.text, e.line, e.column, e.screen_row, e.last_used}; }
 
@@ -50,15 +86,17 @@ void RemoveLine(Editor& e, int n) {
 
 // Makes position `column` exist: blanks up to it, a mark at the end staying
 // at the end (so that on a paragraph's last line the mark is at `column`).
-static void Pad(std::string& s, int column) {
-  if (EndsWithMark(s)) {
-    s.pop_back();
-    if (Length(s) < column - 1) s.resize(static_cast<std::size_t>(column - 1), ' ');
-    s += kMark;
-  } else if (Length(s) < column) {
-    s.resize(static_cast<std::size_t>(column), ' ');
-  }
+static void Pad(const Editor& e, std::string& s, int column) {
+  const bool mark = EndsWithMark(s);
+  if (mark) s.pop_back();
+  const int wanted = mark ? column - 1 : column;
+  const int length = Length(e, s);
+  if (length < wanted) s.append(static_cast<std::size_t>(wanted - length), ' ');
+  if (mark) s += kMark;
 }
+
+// Removes the line's last character.
+static void DropLastCharacter(const Editor& e, std::string& s) { s.resize(OffsetOf(e, s, Length(e, s))); }
 
 // ---- cursor -----------------------------------------------------------------
 
@@ -78,8 +116,9 @@ void MoveLines(Editor& e, int delta) {
 
 void End(Editor& e) {
   std::string& s = e.text[e.line];
-  if (Length(s) > 1) {
-    e.column = Length(s);
+  const int length = Length(e, s);
+  if (length > 1) {
+    e.column = length;
     e.redraw_all = true;
     return;
   }
@@ -107,26 +146,29 @@ static void NextLineStart(Editor& e) {
 static bool SplitLongLine(Editor& e, int L) {
   const int w = e.wrap;
   std::string& s = e.text[L];
-  const int from = std::min(EndsWithMark(s) ? w - 1 : w, Length(s));
+  const std::string heads = Heads(e, s);
+  const int length = Length(e, s);
+  const int from = std::min(EndsWithMark(s) ? w - 1 : w, length);
   int k = 0;
   for (int p = from; p >= 1 && k == 0; --p) {
-    if (IsBreak(s[static_cast<std::size_t>(p - 1)])) k = p;
+    if (IsBreak(heads[static_cast<std::size_t>(p - 1)])) k = p;
   }
   if (k == 0) k = w;
-  if (k >= Length(s)) return true;
-  std::string overflow = s.substr(static_cast<std::size_t>(k));
+  if (k >= length) return true;
+  const std::size_t cut = OffsetOf(e, s, k + 1);
+  std::string overflow = s.substr(cut);
   if (L == kMaxLines || (EndsWithMark(overflow) && e.last_used >= kMaxLines)) {
     e.overflow = true;
     return false;
   }
-  s.resize(static_cast<std::size_t>(k));
+  s.resize(cut);
   if (EndsWithMark(overflow)) {
     InsertLine(e, L + 1, overflow);
     if (e.line > L) MoveLines(e, 1);  // the cursor's text moved down
   } else {
     std::string& next = e.text[L + 1];
     const bool next_only_mark = next == std::string(1, kMark);
-    if (!next_only_mark && overflow.size() > 1 && !IsBreak(overflow.back())) overflow += ' ';
+    if (!next_only_mark && Length(e, overflow) > 1 && !IsBreak(overflow.back())) overflow += ' ';
     next = overflow + next;
     if (L + 1 > e.last_used) e.last_used = L + 1;
   }
@@ -148,22 +190,24 @@ static void PullFromNext(Editor& e, int L) {
   if (s.empty() || next.empty()) return;
   const char last = s.back();
   if (last == ':' || last == '_' || last == kMark) return;
-  const int next_body = BodyLength(next);
+  const int next_body = BodyLength(e, next);
   const bool separate = !IsBreak(last) && next_body > 0;
-  const int room = w - Length(s) - 1 - (separate ? 1 : 0);
+  const int room = w - Length(e, s) - 1 - (separate ? 1 : 0);
   if (room <= 0) return;
   int h = 0;
   if (next_body <= room) {
-    h = Length(next);
+    h = Length(e, next);
   } else {
-    for (int p = std::min(room + 1, Length(next) - 1); p >= 1 && h == 0; --p) {
-      if (IsBreak(next[static_cast<std::size_t>(p - 1)]) && !IsBreak(next[static_cast<std::size_t>(p)])) h = p;
+    const std::string heads = Heads(e, next);
+    for (int p = std::min(room + 1, Length(e, next) - 1); p >= 1 && h == 0; --p) {
+      if (IsBreak(heads[static_cast<std::size_t>(p - 1)]) && !IsBreak(heads[static_cast<std::size_t>(p)])) h = p;
     }
     if (h == 0) return;
   }
   if (separate) s += ' ';
-  s += next.substr(0, static_cast<std::size_t>(h));
-  next.erase(0, static_cast<std::size_t>(h));
+  const std::size_t taken = OffsetOf(e, next, h + 1);
+  s += next.substr(0, taken);
+  next.erase(0, taken);
   e.redraw_all = true;
   const bool removed = next.empty();
   if (removed) RemoveLine(e, L + 1);
@@ -171,7 +215,7 @@ static void PullFromNext(Editor& e, int L) {
     if (!removed && e.column > h) {
       e.column -= h;
     } else {
-      e.column = std::max(1, Length(e.text[L]) - h + e.column);
+      e.column = std::max(1, Length(e, e.text[L]) - h + e.column);
       MoveLines(e, -1);
     }
   } else if (removed && e.line > L + 1) {
@@ -186,7 +230,7 @@ void Rewrap(Editor& e) {
   if (StartsWithMark(e.text[start])) ++start;
   for (int L = start; L <= e.last_used && L <= kMaxLines; ++L) {
     if (e.whole_wrapped && StartsWithMark(e.text[L])) break;
-    if (BodyLength(e.text[L]) >= e.wrap) {
+    if (BodyLength(e, e.text[L]) >= e.wrap) {
       if (!SplitLongLine(e, L)) break;
     } else {
       PullFromNext(e, L);
@@ -197,25 +241,26 @@ void Rewrap(Editor& e) {
 
 // ---- editing keys -------------------------------------------------------------
 
-void TypeCharacter(Editor& e, char ch) {
+void TypeCharacter(Editor& e, const std::string& ch) {
   if (e.last_used == 0) e.last_used = 1;
   if (e.line > e.last_used) return;
   std::string& s = e.text[e.line];
-  if (e.insert && e.last_used >= kMaxLines && (e.wrap == 0 || Length(s) >= e.wrap)) {
+  const int length = Length(e, s);
+  if (e.insert && e.last_used >= kMaxLines && (e.wrap == 0 || length >= e.wrap)) {
     Refuse(e);
     return;
   }
-  console::PutShownAttr(ShownInWindow(e.w, std::string(1, ch)), e.screen_row, e.screen_column, e.w.text_colour);
+  console::PutShownAttr(ShownInWindow(e.w, ch), e.screen_row, e.screen_column, e.w.text_colour);
   // Insert mode inserts before any character, the mark included (so the
   // last character of a wrapped line is never overwritten).
-  if (e.insert && e.column <= Length(s)) {
-    s.insert(static_cast<std::size_t>(e.column - 1), 1, ch);
+  if (e.insert && e.column <= length) {
+    s.insert(OffsetOf(e, s, e.column), ch);
   } else {
-    Pad(s, e.column);
-    char& at = s[static_cast<std::size_t>(e.column - 1)];
-    const char replaced = at;
-    at = ch;
-    if (replaced == kMark) s += kMark;
+    Pad(e, s, e.column);
+    const std::size_t at = OffsetOf(e, s, e.column);
+    const bool replaced_mark = s[at] == kMark;
+    s.replace(at, CharacterBytes(e, s, at), ch);
+    if (replaced_mark) s += kMark;
   }
   Rewrap(e);
   if (e.wrap != 0 && e.column >= e.wrap) {
@@ -232,9 +277,10 @@ void Enter(Editor& e) {
   }
   if (e.line > e.last_used) e.last_used = e.line;
   std::string& s = e.text[e.line];
-  const int cut = std::min(e.column, EndsWithMark(s) ? Length(s) : Length(s) + 1);
-  const std::string tail = s.substr(static_cast<std::size_t>(cut - 1));
-  s = s.substr(0, static_cast<std::size_t>(cut - 1)) + kMark;
+  const int length = Length(e, s);
+  const std::size_t cut = OffsetOf(e, s, std::min(e.column, EndsWithMark(s) ? length : length + 1));
+  const std::string tail = s.substr(cut);
+  s = s.substr(0, cut) + kMark;
   if (EndsWithMark(tail)) {
     InsertLine(e, e.line + 1, tail);
   } else {
@@ -249,7 +295,7 @@ void Enter(Editor& e) {
 
 void Delete(Editor& e) {
   std::string& s = e.text[e.line];
-  if (e.column >= Length(s)) {
+  if (e.column >= Length(e, s)) {
     if (StartsWithMark(s)) {
       if (e.line < e.last_used) {
         RemoveLine(e, e.line);
@@ -263,15 +309,16 @@ void Delete(Editor& e) {
       Refuse(e);
       return;
     }
-    Pad(s, e.column);
-    s.pop_back();
+    Pad(e, s, e.column);
+    DropLastCharacter(e, s);
     s += e.text[e.line + 1];
     RemoveLine(e, e.line + 1);
     e.rewrap = true;
     e.redraw_all = true;
     return;
   }
-  s.erase(static_cast<std::size_t>(e.column - 1), 1);
+  const std::size_t at = OffsetOf(e, s, e.column);
+  s.erase(at, CharacterBytes(e, s, at));
   if (s.empty() || s == std::string(1, kMark)) {
     if (e.line < e.last_used) {
       RemoveLine(e, e.line);
@@ -294,10 +341,15 @@ void Delete(Editor& e) {
 void DeleteWord(Editor& e) {
   std::string& s = e.text[e.line];
   if (s.empty()) return;
-  const int column = std::min(e.column, Length(s));
-  const auto delimiter = [&](int p) { return kWordDelimiters.find(s[static_cast<std::size_t>(p - 1)]) != std::string_view::npos; };
+  const std::string heads = Heads(e, s);
+  const int length = Length(e, s);
+  const int column = std::min(e.column, length);
+  const auto delimiter = [&](int p) {
+    return kWordDelimiters.find(heads[static_cast<std::size_t>(p - 1)]) != std::string_view::npos;
+  };
   if (delimiter(column)) {
-    s.erase(static_cast<std::size_t>(column - 1), 1);
+    const std::size_t at = OffsetOf(e, s, column);
+    s.erase(at, CharacterBytes(e, s, at));
   } else {
     int start = 1;
     for (int p = column; p > 1; --p) {
@@ -306,15 +358,15 @@ void DeleteWord(Editor& e) {
         break;
       }
     }
-    int end = Length(s);
-    for (int p = column + 1; p <= Length(s); ++p) {
+    int end = length;
+    for (int p = column + 1; p <= length; ++p) {
       if (delimiter(p)) {
-        end = s[static_cast<std::size_t>(p - 1)] == ' ' ? p + 1 : p;
+        end = heads[static_cast<std::size_t>(p - 1)] == ' ' ? p + 1 : p;
         break;
       }
     }
-    const std::string kept_head = start == 1 ? std::string() : s.substr(0, static_cast<std::size_t>(start));
-    const std::string kept_tail = end <= Length(s) ? s.substr(static_cast<std::size_t>(end - 1)) : std::string();
+    const std::string kept_head = start == 1 ? std::string() : s.substr(0, OffsetOf(e, s, start + 1));
+    const std::string kept_tail = end <= length ? s.substr(OffsetOf(e, s, end)) : std::string();
     s = kept_head + kept_tail;
     e.column = start == 1 ? 1 : start + 1;
   }
@@ -328,8 +380,8 @@ void Tab(Editor& e) {
   while (n > tab) n -= tab;
   if (e.insert && e.line <= e.last_used) {
     std::string& s = e.text[e.line];
-    Pad(s, e.column);
-    s.insert(static_cast<std::size_t>(e.column - 1), static_cast<std::size_t>(n), ' ');
+    Pad(e, s, e.column);
+    s.insert(OffsetOf(e, s, e.column), static_cast<std::size_t>(n), ' ');
   }
   e.column = std::min(e.column + n, kMaxColumn);
   if (e.wrap != 0 && e.column >= e.wrap) NextLineStart(e);
@@ -409,7 +461,7 @@ void Right(Editor& e) {
     }
     return;
   }
-  const int length = Length(e.text[e.line]);
+  const int length = Length(e, e.text[e.line]);
   if (e.column < length && e.column < e.wrap) {
     ++e.column;
   } else if (e.line < e.last_used) {
@@ -430,30 +482,30 @@ void WordLeft(Editor& e) {
     int target = e.line;
     do {
       --target;
-    } while (target > 1 && Length(e.text[target]) <= 1);
+    } while (target > 1 && Length(e, e.text[target]) <= 1);
     MoveLines(e, target - e.line);
-    e.column = std::max(1, Length(e.text[e.line]));
+    e.column = std::max(1, Length(e, e.text[e.line]));
     e.redraw_all = true;
   }
-  const std::string& s = e.text[e.line];
-  const int column = std::min(e.column, std::max(1, Length(s)));
+  const std::string heads = Heads(e, e.text[e.line]);
+  const int column = std::min(e.column, std::max(1, static_cast<int>(heads.size())));
   int p = column - 1;
-  while (p >= 1 && s[static_cast<std::size_t>(p - 1)] == ' ') --p;
-  while (p >= 1 && s[static_cast<std::size_t>(p - 1)] != ' ') --p;
+  while (p >= 1 && heads[static_cast<std::size_t>(p - 1)] == ' ') --p;
+  while (p >= 1 && heads[static_cast<std::size_t>(p - 1)] != ' ') --p;
   e.column = p + 1;
 }
 
 void WordRight(Editor& e) {
-  const std::string& s = e.text[e.line];
-  const int length = Length(s);
+  const std::string heads = Heads(e, e.text[e.line]);
+  const int length = static_cast<int>(heads.size());
   int p = e.column + 1;
-  while (p <= length && s[static_cast<std::size_t>(p - 1)] != ' ') ++p;
+  while (p <= length && heads[static_cast<std::size_t>(p - 1)] != ' ') ++p;
   if (p > length) {
     NextLineStart(e);
     e.redraw_all = true;
     return;
   }
-  while (p <= length && s[static_cast<std::size_t>(p - 1)] == ' ') ++p;
+  while (p <= length && heads[static_cast<std::size_t>(p - 1)] == ' ') ++p;
   e.column = std::min(p, length);
   e.redraw_all = true;
 }

@@ -103,7 +103,7 @@ std::string StoredText(editor::TextBuffer lines, int last_used) {
     std::string& line = lines[static_cast<std::size_t>(n)];
     if (line.empty() || line.back() != editor::kMark) line += editor::kMark;
   }
-  editor::WrapParagraphs(lines, shell::settings.word_wrap, last_used);
+  editor::WrapParagraphs(lines, shell::settings.word_wrap, last_used, shell::state.text_page.utf8);
   return MemoTextOfLines(lines, last_used);
 }
 
