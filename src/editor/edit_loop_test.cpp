@@ -14,9 +14,12 @@
 #include "console/mouse.h"
 #include "editor/merge_codes.h"
 #include "platform/backend.h"
+#include "platform/codepage.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/utf8.h"
 #include "shell/state.h"
 #include "shell/test_support.h"
 
@@ -41,6 +44,7 @@ class EditLoopTest : public ::testing::Test {
     editor::ResetEditorLinks();
     shell::ResetState();
     for (std::string& line : text_) line.clear();
+    text_page_ = nullptr;
     recorder_.at_key.clear();
     platform::SetBackend(&recorder_);
   }
@@ -53,6 +57,7 @@ class EditLoopTest : public ::testing::Test {
     editor::EditorWindow w;
     editor::InitEditorWindow(w);
     w.wrap = static_cast<std::int16_t>(wrap);
+    w.text_page = text_page_;
     platform::ScriptKey(keys::kEsc);
     editor::EditLoop(w, "Editing: TEST.LTR", text_, exit_keys_, mode);
     return w;
@@ -69,6 +74,7 @@ class EditLoopTest : public ::testing::Test {
   }
 
   editor::TextBuffer text_{};
+  const platform::CodePage* text_page_ = nullptr;  // the text's page; nullptr for CP437
   editor::ExitKeys exit_keys_ = {std::string(keys::kEsc), std::string(keys::kF1)};
   shell::testing::RecordingBackend recorder_;
 };
@@ -596,6 +602,167 @@ TEST_F(EditLoopTest, LinesThatEndWithAMarkGetNoSecondOne) {
   Run({"saved" + M, "plain"});
   EXPECT_EQ(text_[1], "saved" + M);
   EXPECT_EQ(text_[2], "plain" + M);
+}
+
+// The characters a row of the screen shows from `column` on: a cell that
+// carries a character shows it, any other its CP437 glyph.
+std::u32string ShownCharacters(const platform::Screen& s, int row, int column, int count) {
+  std::u32string shown;
+  for (int c = column; c < column + count; ++c) {
+    const std::size_t cell = static_cast<std::size_t>((row - 1) * platform::kColumns + c - 1);
+    const char32_t carried = s.characters[cell];
+    shown += carried != 0 ? carried : platform::Cp437Glyph(s.bytes[cell * 2]);
+  }
+  return shown;
+}
+
+// A memo of a UTF-8 data file: every UTF-8 sequence is one column, typed,
+// moved over, deleted and wrapped whole; a byte that is not UTF-8 is a
+// column of its own, shown as the small square and kept as it is.
+TEST_F(EditLoopTest, AUtf8TextIsEditedByCharacter) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int wrap;
+    bool insert;
+    std::vector<std::string> keys;
+    std::vector<std::string> stored;  // lines 1.. after leaving, without their marks
+    std::string status;               // as shown before the final Esc
+    std::vector<std::u32string> rows;  // rows 2.. of the text as shown before the final Esc
+  };
+  const std::string town = "\xC3\x86r\xC3\xB8sk\xC3\xB8" "bing";  // "Ærøskøbing": 10 characters, 12 bytes
+  const std::string ae = "\xC3\x86", o = "\xC3\xB8";
+  const std::string down(keys::kDown), right(keys::kRight), left(keys::kLeft), end(keys::kEnd), del(keys::kDel);
+  std::vector<std::string> typed_town;
+  for (const std::string& ch : {ae, std::string("r"), o, std::string("s"), std::string("k"), o, std::string("b"),
+                               std::string("i"), std::string("n"), std::string("g")}) {
+    typed_town.push_back(ch);
+  }
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += o;
+  const std::vector<Case> cases = {
+      {"typed, each character stores its bytes and takes one cell", {}, 0, true, typed_town, {town},
+       "Row 1 Col 11", {U"\u00C6r\u00F8sk\u00F8bing "}},
+      {"Right moves over a character as one column", {town}, 0, true, {right, right, right, "X"},
+       {"\xC3\x86r\xC3\xB8Xsk\xC3\xB8" "bing"}, "Row 1 Col 5", {U"\u00C6r\u00F8Xsk\u00F8bing "}},
+      {"Left from the end lands on the character", {town}, 0, true, {end, left, left, left, left, left, "X"},
+       {"\xC3\x86r\xC3\xB8skX\xC3\xB8" "bing"}, "Row 1 Col 7", {U"\u00C6r\u00F8skX\u00F8bing "}},
+      {"Del removes the whole character", {town}, 0, false, {right, right, del}, {"\xC3\x86rsk\xC3\xB8" "bing"},
+       "Row 1 Col 3", {U"\u00C6rsk\u00F8bing  "}},
+      {"Backspace removes the whole character before the cursor", {town}, 0, false, {right, right, right, "\b"},
+       {"\xC3\x86rsk\xC3\xB8" "bing"}, "Row 1 Col 3", {U"\u00C6rsk\u00F8bing  "}},
+      {"Backspace at column 1 joins the line above at its last character", {"ab" + o, "c"}, 0, false, {down, "\b"},
+       {"ab" + o + "c"}, "Row 1 Col 4", {U"ab\u00F8c "}},
+      {"overwriting replaces a character of two bytes by one of one", {o + o}, 0, false, {"x"}, {"x" + o}, "Row 1 Col 2",
+       {U"x\u00F8 "}},
+      {"overwriting replaces a character of one byte by one of two", {"abc"}, 0, false, {right, o}, {"a" + o + "c"},
+       "Row 1 Col 3", {U"a\u00F8c "}},
+      {"typing beyond the end pads with one blank a column", {o}, 0, false, {end, right, right, "x"}, {o + "  x"},
+       "Row 1 Col 5", {U"\u00F8  x "}},
+      {"Enter splits between characters", {town}, 0, false, {right, right, right, std::string(keys::kEnter)},
+       {"\xC3\x86r\xC3\xB8", "sk\xC3\xB8" "bing"}, "Row 2 Col 1", {U"\u00C6r\u00F8 ", U"sk\u00F8bing "}},
+      {"Ctrl+T deletes a word of such characters", {o + "re " + ae + "se"}, 0, false, {right, "\x14"},
+       {ae + "se"}, "Row 1 Col 1", {U"\u00C6se "}},
+      {"End and Ctrl+Right count characters", {o + o + " " + o + o}, 0, false, {std::string(keys::kCtrlRight), "x"},
+       {o + o + " x" + o}, "Row 1 Col 5", {U"\u00F8\u00F8 x\u00F8 "}},
+      {"a long paragraph wraps after the blank the characters reach", {o + o + o + o + " " + o + o + o + o + " " + o + o + o + o},
+       10, false, {}, {o + o + o + o + " " + o + o + o + o + " " + o + o + o + o}, "Row 1 Col 1",
+       {U"\u00F8\u00F8\u00F8\u00F8  ", U"\u00F8\u00F8\u00F8\u00F8 \u00F8\u00F8\u00F8\u00F8 "}},
+      {"a run typed past the margin is cut after as many characters", {}, 20, true,
+       std::vector<std::string>(25, o), {many.substr(0, 40) + " " + many.substr(40)}, "Row 2 Col 6",
+       {std::u32string(20, U'\u00F8') + U" ", std::u32string(5, U'\u00F8') + U" "}},
+      {"a byte that is not UTF-8 is one column, shown as the square and kept", {"a\x80" "b\xC3"}, 0, true,
+       {right, right, "x"}, {"a\x80xb\xC3"}, "Row 1 Col 4", {U"a\u25A0xb\u25A0 "}},
+      {"Del removes such a byte alone", {"a\xE2\x82" "b"}, 0, false, {right, del}, {"a\x82" "b"}, "Row 1 Col 2",
+       {U"a\u25A0b  "}},
+  };
+  platform::CodePage utf8;
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", utf8));
+  for (const Case& c : cases) {
+    SetUp();
+    text_page_ = &utf8;
+    console::SetTypingCodePage(utf8);
+    console::SetInsertLock(c.insert);
+    for (const std::string& key : c.keys) platform::ScriptKey(key);
+    const editor::EditorWindow w = Run(c.lines, c.wrap);
+    console::SetTypingCodePage(platform::Cp437Page());
+    ASSERT_EQ(w.last_used_line, static_cast<int>(c.stored.size())) << c.what;
+    for (std::size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(text_[i + 1], c.stored[i] + M) << c.what;
+    EXPECT_EQ(Status(recorder_.shown).substr(1, c.status.size()), c.status) << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::u32string& row = c.rows[i];
+      EXPECT_EQ(ShownCharacters(recorder_.shown, static_cast<int>(i) + 2, 2, static_cast<int>(row.size())), row)
+          << c.what << " row " << i + 2;
+    }
+  }
+}
+
+// The same paragraph wrapped as the editor shows it: the lines count
+// characters, so a UTF-8 text breaks where the same text in one byte a
+// character does.
+TEST_F(EditLoopTest, AUtf8ParagraphIsStoredInLinesOfCharacters) {
+  const std::string o = "\xC3\xB8";
+  const std::string four = o + o + o + o, five = four + o;
+  struct Case {
+    std::string paragraph;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {four + " " + four + " " + four + " " + four, {four + " " + four + " " + four + " " + four + M}},  // 19 characters
+      {five + " " + five + " " + five + " " + five, {five + " " + five + " " + five + " ", five + M}},
+  };
+  for (const Case& c : cases) {
+    editor::TextBuffer lines{};
+    lines[1] = c.paragraph + M;
+    int last_used = 1;
+    editor::WrapParagraphs(lines, 20, last_used, true);
+    ASSERT_EQ(last_used, static_cast<int>(c.lines.size())) << c.paragraph;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i + 1], c.lines[i]) << c.paragraph;
+  }
+}
+
+// Every key of the map at random over UTF-8 texts: no line is ever left
+// holding part of a character.
+TEST_F(EditLoopTest, RandomKeysNeverCutAUtf8Character) {
+  const std::string o = "\xC3\xB8";
+  const std::vector<std::string> pool = {
+      o, "\xE2\x82\xAC", "a", " ", "-", std::string(keys::kEnter), std::string(keys::kUp), std::string(keys::kDown),
+      std::string(keys::kLeft), std::string(keys::kRight), std::string(keys::kCtrlLeft),
+      std::string(keys::kCtrlRight), std::string(keys::kHome), std::string(keys::kEnd), std::string(keys::kIns),
+      std::string(keys::kDel), "\b", "\t", "\x14", "\x19", "\x0e"};
+  platform::CodePage utf8;
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", utf8));
+  unsigned seed = 4711;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SetUp();
+    text_page_ = &utf8;
+    console::SetTypingCodePage(utf8);
+    std::vector<std::string> lines;
+    const unsigned count = next(8);
+    for (unsigned i = 0; i < count; ++i) {
+      std::string line;
+      for (unsigned k = next(30); k > 0; --k) line += next(3) == 0 ? " " : o;
+      lines.push_back(line);
+    }
+    for (int k = 0; k < 300; ++k) platform::ScriptKey(pool[next(static_cast<unsigned>(pool.size()))]);
+    const int wrap = std::array<int, 4>{0, 7, 20, 80}[next(4)];
+    const editor::EditorWindow w = Run(lines, wrap);
+    console::SetTypingCodePage(platform::Cp437Page());
+    for (int i = 1; i <= w.last_used_line; ++i) {
+      std::string_view body(text_[i]);
+      ASSERT_FALSE(body.empty()) << round << " line " << i;
+      body.remove_suffix(1);  // the mark
+      while (!body.empty()) {
+        const platform::Utf8Step step = platform::DecodeUtf8(body);
+        ASSERT_EQ(step.result, platform::Utf8Result::kCharacter) << round << " line " << i;
+        body.remove_prefix(step.length);
+      }
+    }
+  }
 }
 
 }  // namespace
