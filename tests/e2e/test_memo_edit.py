@@ -8,7 +8,10 @@ the others; the display view shows the three lines; a second edit with F5
 appends again and the field names the new blocks, the first new text left
 where it was; Esc after typing asks, and "n" keeps the memo as it was. A
 database whose memo file is missing gets one at its first memo. Killed at a
-random moment of the save, ravel leaves the old memo or the new one."""
+random moment of the save, ravel leaves the old memo or the new one. In a
+UTF-8 database (its .cpg says so) the editor shows, moves over and deletes
+"Ærøskøbing" by character, and python3-dbfread reads back exactly the
+UTF-8 text typed."""
 
 import os
 import random
@@ -196,6 +199,47 @@ def missing_memo_file():
     print("ok a database without its memo file gets one at the first memo")
 
 
+def utf8_memo():
+    """In a UTF-8 database the editor takes characters of several bytes:
+    each shows as itself in one cell, the cursor moves over it as one
+    column, Del and Backspace take it whole; the stored memo is exactly the
+    UTF-8 text typed."""
+    with tempfile.TemporaryDirectory() as folder:
+        seed(folder)
+        with open(os.path.join(folder, "CUSTOMER.cpg"), "w") as f:
+            f.write("UTF-8\n")
+        with dbtools.ravel(folder) as t:
+            t.wait_text(MAIN, row=25)
+            modify(t, 6)  # BAKER
+            open_editor(t, "F5")
+            t.wait_text("old BAKER", row=2)
+            t.key("Ctrl+Y")
+            t.type("Ærøskøøbingx")
+            t.wait_text("Ærøskøøbingx", row=2)
+            t.wait(lambda: t.cursor()[:2] == (2, 14), what="the cursor behind the twelve characters")
+            t.key("Backspace")  # the x
+            for _ in range(5):
+                t.key("Left")
+            t.key("Del")  # the second ø
+            t.wait_text("Ærøskøbing ", row=2)
+            t.wait(lambda: t.cursor()[:2] == (2, 8), what="the cursor on the b")
+            t.key("End", "Enter")
+            t.type("Genève – søen")
+            t.wait_text("Genève – søen", row=3)
+            assert t.text(2, 2, 11) == "Ærøskøbing ", t.dump()
+            back_on_form(t)
+            t.key("Up")
+            t.wait_text("NOTES     :Ærøskøbing", row=23)
+            save_and_exit(t)
+        table = dbfread.DBF(os.path.join(folder, "CUSTOMER.DBF"), encoding="utf-8",
+                            char_decode_errors="surrogateescape")
+        notes = {r["NAME"]: r["NOTES"].encode("utf-8", "surrogateescape") for r in table}
+        soft = b"\x8d\n"
+        assert notes == {"ADAMS": b"old ADAMS", "BAKER": "Ærøskøbing".encode("utf-8") + soft +
+                         "Genève – søen".encode("utf-8") + soft, "CLARK": b"old CLARK"}, notes
+    print("ok a UTF-8 memo is edited by character and python3-dbfread reads back the UTF-8 text typed")
+
+
 def killed_saves(runs=4):
     rng = random.Random(os.environ.get("RAVEL_CRASH_SEED"))
     for run in range(runs):
@@ -228,6 +272,7 @@ def main():
         display_shows_three_lines(folder)
         second_edit_and_esc(folder)
     missing_memo_file()
+    utf8_memo()
     killed_saves()
     return 0
 
