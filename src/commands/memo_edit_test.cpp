@@ -55,12 +55,12 @@ class MemoEditTest : public DatabaseTest {
     DatabaseTest::TearDown();
   }
 
-  // SMITH without a memo and ADAMS with "old" in block 1, ADAMS
+  // SMITH without a memo and ADAMS with `memo` ("old") in block 1, ADAMS
   // highlighted; `memo_file` false leaves the data file without its .DBT.
-  void Open(bool memo_file = true) {
+  void Open(bool memo_file = true, const std::string& memo = "old") {
     std::string dbt(1024, '\0');
     dbt[0] = 2;
-    dbt.replace(512, 5, "old\x1a\x1a");
+    dbt.replace(512, memo.size() + 2, memo + "\x1a\x1a");
     OpenDatabase(kFields, {"SMITH   " + kNoMemo, "ADAMS            1"}, "NAME");
     if (!memo_file) {
       files.Remove("TEST.DBT");
@@ -234,6 +234,18 @@ TEST_F(MemoEditTest, AUtf8MemoTakesACharacterOfSeveralBytesAsOneColumn) {
   ModifyRecord();
   EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), "\xC3\xB8xd" + kSoft);  // typed over "old"
   EXPECT_EQ(platform::headless.tones.size(), tones);
+}
+
+// A memo another program wrote with a bare line feed after "ō" (C5 8D):
+// its 8D ends the character, not a soft line break, so the editor neither
+// splits the text there nor leaves part of the character on a line.
+TEST_F(MemoEditTest, AUtf8MemoIsSplitIntoLinesOnlyBetweenCharacters) {
+  const std::string written = "T\xC5\x8Dky\xC5\x8D\nx";  // "Tōkyō", a line feed, "x"
+  Open(true, written);
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+  Keys(K(keys::kDown) + K(keys::kF5) + K(keys::kEnd) + "!" + K(keys::kF1) + K(keys::kF1));
+  ModifyRecord();
+  EXPECT_EQ(MemoOnDisk(Reference(RecordOnDisk(2))), written + "!" + kSoft);
 }
 
 TEST_F(MemoEditTest, ALongLineIsStoredInTheLinesTheEditorWrapsItIn) {

@@ -11,7 +11,9 @@
 //
 // Memo texts are stored as the editor shows them: each line followed by
 // the soft line break (141, 10) that memo display splits on. Typed
-// characters arrive in the data file's code page, as field values do.
+// characters arrive in the data file's code page, as field values do; in
+// a UTF-8 file the editor works by character, so no line ever holds part
+// of one, and a text is split into lines only between characters.
 // Memo files of later layouts (dBASE IV, FoxPro) are only read: the key
 // says so on row 25.
 //
