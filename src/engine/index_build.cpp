@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/index.h"
@@ -758,8 +759,11 @@ std::int16_t Start(const std::string& name, std::int16_t& indextype, std::int16_
     code = ndx::NewHeader(indextype, unique, keyexpr, keylen, keytype, b.header);
     if (code == kOk) ndx::FormatHeader(b.header, b.headerBlock);
     bool exists = false;
-    if (code == kOk && mode == kBuildNew) code = Files().Exists(path, exists);
-    if (code == kOk && exists) code = kFileExists;
+    if (code == kOk) code = Files().Exists(path, exists);
+    if (code == kOk && exists && mode == kBuildNew) code = kFileExists;
+    bool data = false;
+    if (code == kOk && exists) code = HoldsADataFile(path, data);
+    if (code == kOk && data) code = kNotNdx;
   } else {
     code = kBadMode;
   }
@@ -894,6 +898,31 @@ std::int16_t HoldsAnIndex(const std::string& path, bool& index) {
   ndx::Header header;
   index = code == kOk && got == kBlockSize && ndx::ParseHeader(block, header) == kOk;
   return code;
+}
+
+std::int16_t HoldsADataFile(const std::string& path, bool& data) {
+  data = false;
+  int fd = -1;
+  std::int16_t code = Files().OpenForReading(path, fd);
+  if (code != kOk) return code;
+  std::vector<std::uint8_t> start(dbf::kMaxHeader3);
+  std::size_t got = 0;
+  code = Files().Read(fd, 0, start.data(), start.size(), got);
+  Files().Close(fd);
+  if (code != kOk || got < dbf::kHeader3Fixed) return code;
+  const bool dbase2 = start[0] == 2;
+  if (!dbase2 && dbf::VersionOf(start[0]).family == dbf::Family::kUnknown) return kOk;
+  const std::size_t header = dbase2 ? dbf::kHeader2Size : dbf::Get16(start.data() + 8);
+  const std::size_t length = dbf::Get16(start.data() + (dbase2 ? 6 : 10));
+  const std::size_t first = dbase2 ? dbf::kHeader2Fixed : dbf::kHeader3Fixed;
+  const std::size_t step = dbase2 ? dbf::kDescriptor2Size : dbf::kDescriptor3Size;
+  for (std::size_t at = first; length > 0 && at < std::min(header, got); at += step) {
+    if (start[at] == dbf::kTerminator) {
+      data = true;
+      break;
+    }
+  }
+  return kOk;
 }
 
 void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t& indextype,

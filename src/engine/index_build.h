@@ -56,6 +56,14 @@ void StartIndexBuild(std::int16_t& status, const std::string& name, std::int16_t
 // there, a damaged index included: its caller decides what may go.)
 std::int16_t HoldsAnIndex(const std::string& path, bool& index);
 
+// Whether the existing file `path` holds a table by what it begins with:
+// the version byte of a dBASE table, a record length, and the 0x0D that
+// ends the field list where a field descriptor would begin, inside the
+// header. 0, or the status of opening and reading it. A build in mode 2
+// never replaces such a file (120): an index name that leads to a data
+// file is a mistake, not a damaged index.
+std::int16_t HoldsADataFile(const std::string& path, bool& data);
+
 // Adds (key, recno) as AddKey would: a character key exactly the key
 // length (125), a numeric key as its text, a record number that is not
 // negative (113). 124 for a key already added to a unique index, which is

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +180,45 @@ TEST_F(CommandsTest, AFileOrFolderThatCannotBeWrittenRefusesEveryChangeWithItsLi
     }
     EXPECT_FALSE(FileExists("CUST.NDX$"));
     EXPECT_FALSE(FileExists("CUST.DBF$"));
+    shell::ResetState();
+    platform::ResetHeadless();
+    platform::SetBackend(&backend);
+  }
+}
+
+// An index name that leads to the data file or to the memo file (typed on
+// the command line, or through a link) is never replaced: Re-Index and
+// Purge are refused with one line, and every file stays as it was.
+TEST_F(CommandsTest, AnIndexNameThatLeadsToTheDataOrMemoFileIsNeverReplaced) {
+  std::ofstream(folder + "/CUST.DBT", std::ios::binary) << std::string(512, '\0') << "note\x1a";
+  std::filesystem::create_symlink("CUST.DBF", folder + "/OTHER.NDX");
+  struct Case {
+    const char* tail;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"CUST CUST.DBF", "Cannot replace CUST.DBF: it is the data file"},
+      {"CUST CUST.DBT", "Cannot replace CUST.DBT: it is the memo file"},
+      {"CUST OTHER", "Cannot replace OTHER.NDX: it is the data file"},
+  };
+  const std::string data = FileBytes("CUST.DBF");
+  const std::string memo = FileBytes("CUST.DBT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    backend.at_key.clear();
+    OpenOptions();
+    Keys({keys::kEnter});  // Re-Index
+    OpenOptions();
+    Keys({keys::kDown, keys::kEnter, keys::kF10, keys::kF10});  // Purge
+    EXPECT_EQ(shell::RunProgram(c.tail), 0);
+    int refusals = 0;
+    for (const platform::Screen& screen : backend.at_key) {
+      refusals += Text(screen, 25, 1, static_cast<int>(c.line.size()) + 7) == "ERROR: " + c.line;
+    }
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(FileBytes("CUST.DBF"), data);
+    EXPECT_EQ(FileBytes("CUST.DBT"), memo);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/OTHER.NDX"));
     shell::ResetState();
     platform::ResetHeadless();
     platform::SetBackend(&backend);

@@ -373,6 +373,22 @@ TEST_F(ReIndexTest, AnIndexThatCannotBeReadIsBuiltAnew) {
   EXPECT_EQ(view.entries, ExpectedOrder(rows, 1, 10));
 }
 
+// An index name that leads to a data file is no damaged index to build
+// anew: the build refuses to replace it, and the file stays as it was.
+TEST_F(ReIndexTest, AnIndexNameThatNamesADataFileIsNotReplaced) {
+  MakeDatabase(kFields, Customers(5), "NAME");
+  const std::string data = FileBytes("CUST.DBF");
+  shell::state.index_name = "CUST.DBF";
+  selection::state.reindex_key = " NAME       ";
+  const std::vector<platform::Screen> screens = RunWithAKey(ReIndex);
+  EXPECT_EQ(FileBytes("CUST.DBF"), data);
+  const bool shown = std::any_of(screens.begin(), screens.end(), [](const platform::Screen& screen) {
+    return shell::testing::Text(screen, 25, 1, 12) == "ERROR:  120 ";
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(FileExists("CUST.DBF$"));
+}
+
 TEST_F(ReIndexTest, DataFileThatCannotBeOpenedBuildsNothing) {
   MakeDatabase(kFields, Customers(5), "NAME");
   const std::string before = FileBytes("CUST.NDX");

@@ -1,6 +1,10 @@
 // Learning and applying what the open database may be changed by.
 #include "shell/access.h"
 
+#include <algorithm>
+
+#include "engine/fields.h"
+#include "engine/replace_file.h"
 #include "engine/write_access.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
@@ -20,6 +24,30 @@ std::string ReplaceRefusal(const std::string& name, const char* extension) {
   const std::string shown = ShownFileName(name, extension);
   if (!folder) return "Cannot replace " + shown + ": its folder cannot be written";
   if (!file) return "Cannot replace " + shown + ": the file cannot be written";
+  return {};
+}
+
+// Where the file `name` (default extension `extension`) leads, links
+// followed; empty when that cannot be told.
+std::string TargetOf(const std::string& name, const std::string& extension) {
+  std::string path, target;
+  if (name.empty() || engine::NormaliseFileName(name, extension.c_str(), path) != 0) return {};
+  engine::ReplacementTarget(path, target);
+  return target;
+}
+
+// Why the index must not be replaced although it could be: its name leads
+// to the data file or to the memo file. Empty when it does not.
+std::string SameFileRefusal() {
+  const std::string index = TargetOf(state.index_name, ".NDX");
+  if (index.empty()) return {};
+  std::string memo = ".DBT";
+  engine::MemoExtensionOf(state.data_handle, memo);
+  // The command line leaves a blank before an index name it was given.
+  const std::size_t first = std::min(state.index_name.find_first_not_of(' '), state.index_name.size());
+  const std::string shown = ShownFileName(state.index_name.substr(first), ".NDX");
+  if (index == TargetOf(state.data_name, ".DBF")) return "Cannot replace " + shown + ": it is the data file";
+  if (index == TargetOf(DataFileCompanion(memo), memo)) return "Cannot replace " + shown + ": it is the memo file";
   return {};
 }
 
@@ -52,7 +80,8 @@ void LearnAccess() {
       engine::IndexWritable(state.index_handle, writable) == 0 && !writable) {
     state.change_refusal = ReadOnlyLine(ShownFileName(state.index_name, ".NDX"), "the file cannot be written");
   }
-  state.reindex_refusal = state.field_count == 0 ? state.change_refusal : ReplaceRefusal(state.index_name, ".NDX");
+  state.reindex_refusal = state.field_count == 0 ? state.change_refusal : SameFileRefusal();
+  if (state.reindex_refusal.empty()) state.reindex_refusal = ReplaceRefusal(state.index_name, ".NDX");
   state.purge_refusal = state.change_refusal;
   if (state.purge_refusal.empty()) state.purge_refusal = ReplaceRefusal(state.data_name, ".DBF");
   if (state.purge_refusal.empty()) state.purge_refusal = state.reindex_refusal;

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/data.h"
 #include "engine/data_refusal.h"
 #include "engine/engine.h"
 #include "engine/fileio.h"
@@ -209,19 +208,6 @@ std::pair<std::string, std::string> NamesInDataFileCase(const std::string& data,
   return {shown_data, error ? index : lower};
 }
 
-// Whether the file `path` begins as a data file does: a version byte of a
-// dBASE table and a header longer than its fixed part.
-bool LooksLikeADataFile(const std::string& path) {
-  int fd = -1;
-  if (engine::Files().OpenForReading(path, fd) != 0) return false;
-  std::uint8_t start[engine::dbf::kHeader3Fixed] = {};
-  std::size_t got = 0;
-  const std::int16_t read = engine::Files().Read(fd, 0, start, sizeof start, got);
-  engine::Files().Close(fd);
-  return read == 0 && got == sizeof start && engine::dbf::VersionOf(start[0]).family != engine::dbf::Family::kUnknown &&
-         engine::dbf::Get16(start + 8) > engine::dbf::kHeader3Fixed;
-}
-
 // Whether the index may be written at `index`: nothing is there yet, or an
 // index this user may write (links followed). Otherwise `refusal` is the one
 // line that says why not, whatever the user would answer to replacing it:
@@ -244,8 +230,9 @@ bool MayWriteIndexAt(const std::string& index, std::string& refusal) {
     engine::ErrorText(code, text);
     refusal = "The index cannot be written: " + text + " (" + std::to_string(code) + ").";
   } else if (!holds_index) {
-    refusal = index + (LooksLikeADataFile(target) ? " is a data file" : " holds no index") +
-              ": create --index never writes over it.";
+    bool data = false;
+    engine::HoldsADataFile(target, data);
+    refusal = index + (data ? " is a data file" : " holds no index") + ": create --index never writes over it.";
   }
   return refusal.empty();
 }
