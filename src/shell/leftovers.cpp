@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "engine/commit.h"
 #include "engine/data_rewrite.h"
-#include "engine/engine.h"
 #include "engine/fields.h"
 #include "engine/fileio.h"
 #include "engine/replace_file.h"
@@ -20,6 +19,8 @@ namespace {
 constexpr int kNoticeWait = 2;  // seconds
 constexpr const char* kCleanedUp = "Removed the temporary files of an interrupted Re-Index or Purge";
 
+// The leftovers beside the file `name` (default extension `extension`)
+// leads to; none when that cannot be told.
 std::vector<std::string> LeftoversOf(const std::string& name, const char* extension) {
   std::vector<std::string> found;
   std::string path;
