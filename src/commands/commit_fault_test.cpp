@@ -209,12 +209,14 @@ class CommitFaultTest : public DatabaseTest {
     return engine::testing::CheckCopy(copy, "TEST.DBF", "TEST.NDX");
   }
 
-  // The records of `disk`, each memo field as the text it points at.
+  // The records of `disk` (those its count names that the file holds; the
+  // check judges the rest), each memo field as the text it points at.
   static std::vector<std::string> Records(const Files& disk) {
     const std::uint32_t header = engine::dbf::Get16(&disk.data[8]);
     const std::uint32_t length = engine::dbf::Get16(&disk.data[10]);
+    const auto held = static_cast<std::uint32_t>((disk.data.size() - std::min<std::size_t>(disk.data.size(), header)) / length);
     std::vector<std::string> records;
-    for (std::uint32_t n = 0; n < engine::dbf::Get32(&disk.data[4]); ++n) {
+    for (std::uint32_t n = 0; n < std::min(engine::dbf::Get32(&disk.data[4]), held); ++n) {
       std::string record(disk.data.begin() + header + n * length, disk.data.begin() + header + (n + 1) * length);
       if (!disk.memo.empty()) {
         record = record.substr(0, kNotesAt) + "[" + MemoText(disk.memo, record.substr(kNotesAt)) + "]";
