@@ -65,6 +65,8 @@ struct Export {
   std::int16_t index = 0;
   std::vector<engine::FieldDesc> fields;
   std::vector<Column> columns;
+  std::vector<Cell> cells;          // of the columns, in their order
+  std::vector<std::size_t> others;  // the columns whose fields are not straight from the record
   std::size_t row_room = 0;  // the most bytes a row's fields straight from the record take
   Utf8Page utf8;
   std::string where_code;  // empty: every record
@@ -143,8 +145,14 @@ bool ChooseColumns(const ExportRequest& request, Export& ex) {
     ex.columns.push_back(ColumnOf(ex, static_cast<std::size_t>(found - ex.fields.begin())));
   }
   // Each field followed by its comma, the last comma becoming CR LF.
-  for (const Column& column : ex.columns) {
-    if (column.cell.kind != CellKind::kMemo && !column.shown) ex.row_room += MostFieldBytes(column.cell.width) + 1;
+  for (std::size_t n = 0; n < ex.columns.size(); ++n) {
+    const Column& column = ex.columns[n];
+    ex.cells.push_back(column.cell);
+    if (column.cell.kind == CellKind::kMemo || column.shown) {
+      ex.others.push_back(n);
+    } else {
+      ex.row_room += MostFieldBytes(column.cell.width) + 1;
+    }
   }
   ex.row_room += 1;
   return true;
@@ -318,16 +326,15 @@ bool ExportRecord(Export& ex, double recno) {
   if (ex.record.empty() || !Selected(ex, recno)) return true;
   MarkRecord(ex.record, ex.marks);
   char* out = Room(ex, ex.row_room);
-  for (const Column& column : ex.columns) {
-    if (column.cell.kind != CellKind::kMemo && !column.shown) {
-      out = WriteCell(column.cell, ex.utf8, ex.record, ex.marks, out);
-      *out++ = ',';
-      continue;
-    }
+  std::size_t from = 0;
+  for (const std::size_t other : ex.others) {
+    out = WriteCells(ex.cells.data() + from, other - from, ex.utf8, ex.record, ex.marks, out);
     ex.used = static_cast<std::size_t>(out - ex.rows.data());
-    if (!WriteFieldNotInRecord(ex, column, recno)) return false;
+    if (!WriteFieldNotInRecord(ex, ex.columns[other], recno)) return false;
     out = Room(ex, ex.row_room);
+    from = other + 1;
   }
+  out = WriteCells(ex.cells.data() + from, ex.cells.size() - from, ex.utf8, ex.record, ex.marks, out);
   *(out - 1) = '\r';  // the comma after the last field
   *out++ = '\n';
   ex.used = static_cast<std::size_t>(out - ex.rows.data());

@@ -299,6 +299,46 @@ char* WriteLogical(std::string_view stored, char* out) {
   return out + (cell != 0 ? 1 : 0);
 }
 
+// The field of a cell whose text needs more than copying: converted, and
+// between quotes when it needs them. Out of the way of the common case.
+[[gnu::noinline]] char* WriteConvertedCell(const Utf8Page& utf8, std::string_view stored, std::size_t begin,
+                                           const Extent& extent, std::size_t readable, char* out) {
+  const std::string_view value = stored.substr(begin, extent.end - begin);
+  if (stored.size() > 64) return WriteQuotedWhenNeeded(utf8, value, out);
+  const std::uint64_t quotes = QuoteMarks(stored.data(), stored.size(), readable);
+  const bool quoted = (quotes & ~LowBits(begin) & LowBits(extent.end)) != 0;
+  *out = '"';
+  out += quoted ? 1 : 0;
+  out = WriteMarkedText(utf8, value.data(), value.size(), readable - begin, extent.special >> begin, out);
+  *out = '"';
+  return out + (quoted ? 1 : 0);
+}
+
+// WriteCell, made in place in the loop over a row's cells.
+[[gnu::always_inline]] inline char* WriteOneCell(const Cell& cell, const Utf8Page& utf8, std::string_view record,
+                                                 const RecordMarks& marks, char* out) {
+  const std::string_view stored(record.data() + cell.offset, cell.width);
+  const CellKind kind = cell.kind;
+  if (kind == CellKind::kLogical) return WriteLogical(stored, out);
+  // A date as dBASE stores it, the commonest, without looking further.
+  if (kind == CellKind::kDate && stored.size() == 8 && EightDigits(LoadUpTo8(stored.data(), 8))) {
+    return WriteDate(stored, out);
+  }
+  const std::size_t readable = record.size() - cell.offset;
+  const Extent extent = stored.size() <= 64 ? ShortExtentOf(marks, cell.offset, stored.size())
+                                            : ExtentOf(marks, cell.offset, stored.size());
+  // Text keeps its leading blanks; numbers are right-aligned.
+  const bool text = kind == CellKind::kText || kind == CellKind::kMemo;
+  const std::size_t begin = text ? 0 : extent.begin;
+  const std::string_view value(stored.data() + begin, extent.end - begin);
+  // Not a date: kept as stored, for the reader to see.
+  if (kind == CellKind::kDate && IsDate(value)) return WriteDate(value, out);
+  if (!extent.plain) return WriteConvertedCell(utf8, stored, begin, extent, readable, out);
+  // Text as many blocks for every record: fewer steps that vary.
+  CopyBlocks(value.data(), text ? stored.size() : value.size(), readable - begin, out);
+  return out + value.size();
+}
+
 }  // namespace
 
 CellKind CellKindOf(char type) {
@@ -333,51 +373,44 @@ void MarkRecord(std::string_view record, RecordMarks& marks) {
     marks.text.assign(words, 0);
     marks.special.assign(words, 0);
   }
-  for (std::size_t group = 0; group < record.size(); group += 64) {
-    // Past the record BlockAt gives NULs, which are no text.
-    std::uint64_t text = 0, special = 0;
-    for (std::size_t at = 0; at < 64; at += kBlockBytes) {
-      const Block block = group + at < record.size() ? BlockAt(record.data(), group + at, record.size(), record.size())
-                                                     : Block{};
-      text |= TextMarks(block) << at;
-      special |= SpecialMarks(block) << at;
+  // The whole blocks, then the last bytes as a block filled up with NULs,
+  // which are no text.
+  const char* const in = record.data();
+  const std::size_t whole = record.size() / kBlockBytes * kBlockBytes;
+  std::uint64_t text = 0, special = 0;
+  std::size_t at = 0;
+  for (; at < whole; at += kBlockBytes) {
+    Block block;
+    std::memcpy(&block, in + at, sizeof block);
+    text |= TextMarks(block) << (at % 64);
+    special |= SpecialMarks(block) << (at % 64);
+    if (at % 64 == 64 - kBlockBytes) {
+      marks.text[at / 64] = text;
+      marks.special[at / 64] = special;
+      text = special = 0;
     }
-    marks.text[group / 64] = text;
-    marks.special[group / 64] = special;
   }
+  if (at < record.size()) {
+    const Block block = LoadBlock(in + at, record.size() - at);
+    text |= TextMarks(block) << (at % 64);
+    special |= SpecialMarks(block) << (at % 64);
+  }
+  marks.text[at / 64] = text;
+  marks.special[at / 64] = special;
 }
 
 char* WriteCell(const Cell& cell, const Utf8Page& utf8, std::string_view record, const RecordMarks& marks,
                 char* out) {
-  const std::string_view stored = record.substr(cell.offset, cell.width);
-  const CellKind kind = cell.kind;
-  if (kind == CellKind::kLogical) return WriteLogical(stored, out);
-  // A date as dBASE stores it, the commonest, without looking further.
-  if (kind == CellKind::kDate && stored.size() == 8 && EightDigits(LoadUpTo8(stored.data(), 8))) {
-    return WriteDate(stored, out);
+  return WriteOneCell(cell, utf8, record, marks, out);
+}
+
+char* WriteCells(const Cell* cells, std::size_t count, const Utf8Page& utf8, std::string_view record,
+                 const RecordMarks& marks, char* out) {
+  for (std::size_t n = 0; n < count; ++n) {
+    out = WriteOneCell(cells[n], utf8, record, marks, out);
+    *out++ = ',';
   }
-  const std::size_t readable = record.size() - cell.offset;
-  const Extent extent = stored.size() <= 64 ? ShortExtentOf(marks, cell.offset, stored.size())
-                                            : ExtentOf(marks, cell.offset, stored.size());
-  // Text keeps its leading blanks; numbers are right-aligned.
-  const bool text = kind == CellKind::kText || kind == CellKind::kMemo;
-  const std::size_t begin = text ? 0 : extent.begin;
-  const std::string_view value = stored.substr(begin, extent.end - begin);
-  // Not a date: kept as stored, for the reader to see.
-  if (kind == CellKind::kDate && IsDate(value)) return WriteDate(value, out);
-  if (extent.plain) {
-    // Text as many blocks for every record: fewer steps that vary.
-    CopyBlocks(value.data(), text ? stored.size() : value.size(), readable - begin, out);
-    return out + value.size();
-  }
-  if (stored.size() > 64) return WriteQuotedWhenNeeded(utf8, value, out);
-  const std::uint64_t quotes = QuoteMarks(stored.data(), stored.size(), readable);
-  const bool quoted = (quotes & ~LowBits(begin) & LowBits(extent.end)) != 0;
-  *out = '"';
-  out += quoted ? 1 : 0;
-  out = WriteMarkedText(utf8, value.data(), value.size(), readable - begin, extent.special >> begin, out);
-  *out = '"';
-  return out + (quoted ? 1 : 0);
+  return out;
 }
 
 bool NoMemo(std::string_view stored) {

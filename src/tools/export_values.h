@@ -77,6 +77,11 @@ void MarkRecord(std::string_view record, RecordMarks& marks);
 char* WriteCell(const Cell& cell, const Utf8Page& utf8, std::string_view record, const RecordMarks& marks,
                 char* out);
 
+// The fields of the `count` cells at `cells` (as WriteCell, each of them
+// inside the record), each followed by a comma.
+char* WriteCells(const Cell* cells, std::size_t count, const Utf8Page& utf8, std::string_view record,
+                 const RecordMarks& marks, char* out);
+
 // Whether a memo field's stored bytes point at no memo (blank, or block 0).
 bool NoMemo(std::string_view stored);
 
