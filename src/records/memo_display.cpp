@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "platform/codepage.h"
 #include "records/field_editor.h"
 #include "shell/state.h"
 #include "shell/text_page.h"
@@ -20,20 +21,27 @@ constexpr int kFirstFormRow = 5;
 constexpr int kLastFormRow = 23;
 constexpr int kLow = 0x17;   // light grey on blue
 constexpr int kHigh = 0x1F;  // bright white on blue
-constexpr char kSoftReturn = static_cast<char>(141);
-constexpr char kReturn = '\r';
-constexpr char kLineFeed = '\n';
+constexpr std::string_view kSoftBreak = "\x8d\n";
+constexpr std::string_view kHardBreak = "\r\n";
+constexpr std::size_t kBreakBytes = 2;
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 // One line as the form shows it: a hard line break as one blank, other
-// control characters as blanks, cut to the form's value width.
-std::string ShownLine(const std::string& text) {
+// control characters as blanks, cut to the form's value width in
+// characters (in a UTF-8 text all the bytes of each).
+std::string ShownLine(std::string_view text) {
   std::string line;
-  for (std::size_t i = 0; i < text.size() && line.size() < static_cast<std::size_t>(kMaxDisplayWidth); ++i) {
-    if (text[i] == kReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
-    const auto byte = static_cast<unsigned char>(text[i]);
-    line += byte < 32 ? ' ' : text[i];
+  for (int shown = 0; !text.empty() && shown < kMaxDisplayWidth; ++shown) {
+    const std::size_t length = text.starts_with(kHardBreak)
+                                   ? kHardBreak.size()
+                                   : platform::CharacterLength(shell::state.text_page, text);
+    if (static_cast<unsigned char>(text.front()) < 32) {
+      line += ' ';
+    } else {
+      line += text.substr(0, length);
+    }
+    text.remove_prefix(length);
   }
   return line;
 }
@@ -66,18 +74,26 @@ void ShowFirstLine(const std::vector<std::string>& lines, int line) {
 
 void ResetMemoDisplay() { memo_display = MemoDisplayState{}; }
 
+std::size_t MemoLineEnd(std::string_view text, std::size_t at, MemoBreaks breaks) {
+  for (std::size_t i = at; i < text.size(); i += platform::CharacterLength(shell::state.text_page, text.substr(i))) {
+    const std::string_view two = text.substr(i, kBreakBytes);
+    if (two == kSoftBreak || (breaks == MemoBreaks::kSoftAndHard && two == kHardBreak)) return i;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string> SplitMemoText(const std::string& text) {
-  const std::string separator{kSoftReturn, kLineFeed};
+  const std::string_view view(text);
   std::vector<std::string> lines;
   std::size_t start = 0;
-  while (start < text.size() && static_cast<int>(lines.size()) < kMaxMemoLines) {
-    const std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) {
-      lines.push_back(ShownLine(text.substr(start)));
+  while (start < view.size() && static_cast<int>(lines.size()) < kMaxMemoLines) {
+    const std::size_t end = MemoLineEnd(view, start, MemoBreaks::kSoft);
+    if (end == std::string_view::npos) {
+      lines.push_back(ShownLine(view.substr(start)));
       break;
     }
-    lines.push_back(ShownLine(text.substr(start, end - start)));
-    start = end + separator.size();
+    lines.push_back(ShownLine(view.substr(start, end - start)));
+    start = end + kBreakBytes;
   }
   return lines;
 }

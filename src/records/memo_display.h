@@ -7,7 +7,8 @@
 // A memo text is split into lines at its soft line breaks (141, 10). At
 // most the first 10 lines are shown, each cut to the 69 columns from column
 // 12. A hard line break (13, 10) inside a line is shown as one blank, any
-// other control character as a blank.
+// other control character as a blank. A UTF-8 file's memo is split and cut
+// only between characters, a column to a character, as its editor shows it.
 //
 // Layout: a memo field that a forward scroll of the DISPLAY RECORD form
 // brings in at the bottom shows all its lines, the form scrolling up by one
@@ -23,7 +24,9 @@
 // before anything relies on that (scrolling back, the long-value shift).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace records {
@@ -39,10 +42,22 @@ extern MemoDisplayState memo_display;
 
 void ResetMemoDisplay();
 
+// The line breaks that end a memo's lines: the soft ones alone (memo
+// display), or the hard ones too (the editor's lines).
+enum class MemoBreaks { kSoft, kSoftAndHard };
+
+// Where the line of a memo text that begins at byte `at` ends: the first
+// line break of `breaks` that begins a character of the open data file's
+// page (shell::state.text_page); npos for none. In a UTF-8 text the 141 of
+// a soft break can also end a character ("\xC5\x8D" is "ō"): a line
+// feed after it breaks no line.
+std::size_t MemoLineEnd(std::string_view text, std::size_t at, MemoBreaks breaks);
+
 // The lines of a memo text as the form shows them: split at the soft line
 // breaks (removed; text after the last one is the last line, empty trailing
 // text gives no line), at most 10, each cut to 69 characters with control
-// characters shown as blanks (a hard line break as one blank).
+// characters shown as blanks (a hard line break as one blank). In a UTF-8
+// text a character is all its bytes, so no line holds part of one.
 std::vector<std::string> SplitMemoText(const std::string& text);
 
 // The lines of the memo a field's reference names. A blank reference has

@@ -71,6 +71,42 @@ TEST(SplitMemoText, LinesAsTheFormShowsThem) {
   for (const Case& c : cases) EXPECT_EQ(SplitMemoText(c.text), c.lines) << c.text;
 }
 
+std::string Times(int n, const std::string& text) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// A UTF-8 memo is cut and split by character, as its editor shows it; on a
+// page of one byte per character the same bytes are single characters.
+TEST(SplitMemoText, AUtf8MemoIsCutAndSplitOnlyBetweenCharacters) {
+  const std::string o = "\xC5\x8D";  // "ō": its second byte is that of a soft line break
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string face = "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* page;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", Times(100, o), {Times(69, o)}},
+      {"UTF-8", "a" + Times(80, euro), {"a" + Times(68, euro)}},
+      {"UTF-8", Times(70, face), {Times(69, face)}},
+      {"UTF-8", Times(67, "x") + "\r\n" + o + "y", {Times(67, "x") + " " + o}},
+      {"UTF-8", "T" + o + "ky" + o + "\nx", {"T" + o + "ky" + o + " x"}},
+      {"UTF-8", "Ky" + o + kSoft + "to", {"Ky" + o, "to"}},
+      {"UTF-8", "bad \x8d\x8d\nend", {"bad \x8d", "end"}},  // bytes that are not UTF-8 count alone
+      {"CP437", "T" + o + "ky" + o + "\nx", {"T" + o + "ky\xC5", "x"}},
+      {"CP437", Times(100, o), {Times(34, o) + "\xC5"}},
+      {"1252", "Ky" + o + kSoft + "to", {"Ky" + o, "to"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::BuildNamedCodePage(c.page, shell::state.text_page)) << c.page;
+    EXPECT_EQ(SplitMemoText(c.text), c.lines) << c.page << " " << c.text;
+  }
+  shell::state.text_page = platform::Cp437Page();
+}
+
 class MemoDisplayTest : public testing::RecordScreenTest {
  protected:
   MemoFile memos;
@@ -196,6 +232,15 @@ TEST_F(MemoDisplayTest, AMemoIsShownThroughTheDataFilesCodePage) {
   ASSERT_TRUE(platform::BuildCodePage(1252, shell::state.text_page));
   DrawForm(FormMode::kDisplay);
   EXPECT_EQ(Value(platform::screen, 6), Line("F02", "S\xFEo Jo\xFEo, Atl\x83ntico"));
+}
+
+TEST_F(MemoDisplayTest, ALongUtf8LineShowsSixtyNineWholeCharacters) {
+  const std::string memo = memos.Add(Times(80, "\xC5\x8D") + kSoft + "beta");  // "ō"
+  OpenWithMemo(3, 2, memo);
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", shell::state.text_page));
+  DrawForm(FormMode::kDisplay);
+  EXPECT_EQ(platform::RowUtf8(6), "F02       :" + Times(69, "\xC5\x8D"));
+  EXPECT_EQ(Value(platform::screen, 7), Field(3));
 }
 
 TEST_F(MemoDisplayTest, EditFormScrollsAMemoInWithItsFirstLineOnly) {

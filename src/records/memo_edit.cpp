@@ -2,15 +2,14 @@
 #include "records/memo_edit.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "console/console.h"
 #include "engine/engine.h"
 #include "engine/memo_write.h"
 #include "engine/status.h"
 #include "engine/write_access.h"
-#include "platform/codepage.h"
 #include "platform/keys.h"
+#include "records/memo_display.h"
 #include "shell/changes.h"
 #include "shell/database.h"
 #include "shell/prompt.h"
@@ -28,7 +27,6 @@ constexpr int kMemoFieldWidth = 10;
 constexpr std::int16_t kOpenExisting = 0;  // OpenMemo modes
 constexpr std::int16_t kCreateNew = 1;     // create, refusing a file that exists
 const std::string kSoftBreak = "\x8d\n";
-const std::string kHardBreak = "\r\n";
 
 int FieldCount() { return std::clamp<int>(shell::state.field_count, 0, kMaxFields); }
 FieldEntry& Entry(int field) { return field_table.entries[static_cast<std::size_t>(field)]; }
@@ -76,18 +74,6 @@ bool CurrentText(int field, std::string& text) {
   return false;
 }
 
-// Where the line that begins at byte `at` of a memo text ends: the first
-// soft or hard line break that begins a character (in a UTF-8 text the 141
-// of a soft break can also end a character, "\xC5\x8D" is "ō"); npos for
-// none.
-std::size_t LineEnd(const std::string& text, std::size_t at) {
-  const std::string_view view(text);
-  for (std::size_t i = at; i < text.size(); i += platform::CharacterLength(shell::state.text_page, view.substr(i))) {
-    if (view.substr(i, 2) == kSoftBreak || view.substr(i, 2) == kHardBreak) return i;
-  }
-  return std::string::npos;
-}
-
 // The memo's lines into the editor's buffer, split at soft and hard line
 // breaks. False when they are more than the editor holds.
 bool LoadLines(const std::string& text, editor::TextBuffer& lines) {
@@ -95,7 +81,7 @@ bool LoadLines(const std::string& text, editor::TextBuffer& lines) {
   std::size_t at = 0;
   for (int n = 1; at < text.size(); ++n) {
     if (n > editor::kMaxLines) return false;
-    const std::size_t end = LineEnd(text, at);
+    const std::size_t end = MemoLineEnd(text, at, MemoBreaks::kSoftAndHard);
     lines[static_cast<std::size_t>(n)] = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() : end + 2;
   }
