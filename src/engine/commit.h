@@ -91,7 +91,10 @@ void RecordsPastCount(const std::int16_t& data, std::int16_t& status, double& re
 
 // The records the data file's header counts that the file did not wholly
 // hold when it was opened (a file cut short). Such a file is not to be
-// changed either: BeginChange refuses it with 105.
+// changed either: BeginChange refuses it with 105. A file left in the
+// middle of a change is not counted here: what it lacks is an append that
+// was never confirmed, and its record count is taken as the records it
+// holds (ClearInterruptedChange writes that count into the header).
 void RecordsMissing(const std::int16_t& data, std::int16_t& status, double& records);
 
 }  // namespace engine

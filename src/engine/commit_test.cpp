@@ -297,8 +297,10 @@ TEST_F(CommitTest, RecordsPastTheCountAreNeverChanged) {
 }
 
 // A file cut short of the records its header counts: the records missing
-// are counted at open, and the file is never changed, also when it carries
-// the mark of an interrupted change.
+// are counted at open, and the file is never changed. Marked as left in
+// the middle of a change, it holds the records before an append that never
+// reached the disk: its count is the records it holds, and it may be
+// changed.
 TEST_F(CommitTest, AFileCutShortOfItsCountIsNeverChanged) {
   OpenPeople();
   AddPeople({"ADAMS", "BAKER", "CLARK"});
@@ -309,7 +311,7 @@ TEST_F(CommitTest, AFileCutShortOfItsCountIsNeverChanged) {
     double missing;
   };
   const Case cases[] = {
-      {EndOf(2), 0, 1}, {EndOf(2) + 5, 0, 1}, {EndOf(2), 1, 1}, {kHeaderLength, 0, 3}, {EndOf(3), 0, 0},
+      {EndOf(2), 0, 1}, {EndOf(2) + 5, 0, 1}, {EndOf(2), 1, 0}, {kHeaderLength, 0, 3}, {EndOf(3), 0, 0},
   };
   const MemoryFiles::Bytes whole = Disk();
   for (const Case& c : cases) {
@@ -318,9 +320,13 @@ TEST_F(CommitTest, AFileCutShortOfItsCountIsNeverChanged) {
     bytes[dbf::kChangeMark] = static_cast<std::uint8_t>(c.mark);
     files.Put("PEOPLE.DBF", bytes);
     OpenPeople();
-    double missing = -1;
+    double missing = -1, count = 0;
     RecordsMissing(data, status, missing);
     EXPECT_EQ(missing, c.missing);
+    std::int16_t type = 0, memo = 0, fields = 0, reclen = 0;
+    std::string date;
+    GetDataInfo(data, status, type, memo, count, fields, reclen, date);
+    EXPECT_EQ(count, c.mark != 0 ? (c.cut - kHeaderLength) / 10 : 3.0);
     BeginChange(data, status);
     EXPECT_EQ(status, c.missing > 0 ? kBadFileState : 0);
     if (status == 0) CommitChange(data, index, status);

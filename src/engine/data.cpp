@@ -251,7 +251,15 @@ std::int16_t NoteChangeState(int fd, DataFile& file) {
   file.change.interrupted = file.layout == 3 && file.header[dbf::kChangeMark] != 0;
   if (file.recordLength > 0 && file.size < RecordsEnd(file)) {
     const std::uint64_t held = file.size > file.headerLength ? (file.size - file.headerLength) / file.recordLength : 0;
-    file.change.missing = static_cast<std::uint32_t>(file.count - held);
+    // Left in the middle of a change, the file lacks what an append whose
+    // header reached the disk before its record did never confirmed: it
+    // holds the records before it (the header follows at the next write of
+    // the header). Cut short otherwise, it is left as it is.
+    if (file.change.interrupted) {
+      file.count = static_cast<std::uint32_t>(held);
+    } else {
+      file.change.missing = static_cast<std::uint32_t>(file.count - held);
+    }
   }
   if (file.recordLength == 0 || file.size < RecordsEnd(file) + file.recordLength) return KeepTail(fd, file);
   const std::int16_t code = CountRecordsPast(fd, file, file.change.pastCount);

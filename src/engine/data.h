@@ -179,7 +179,7 @@ struct ChangeState {
   bool begun = false;            // a change was begun and is not committed yet
   bool interrupted = false;      // the change mark was set when the file was opened
   std::uint32_t pastCount = 0;   // whole records the file held past its count when opened
-  std::uint32_t missing = 0;     // counted records the file did not wholly hold when opened
+  std::uint32_t missing = 0;     // counted records the file did not wholly hold when opened, unmarked
 };
 
 // An open data file as the commit sees it. `change` and `header` (the

@@ -287,6 +287,24 @@ TEST_F(ReIndexTest, AfterAnInterruptedAppendTheLeftoverRecordsGoAndAddsAreAccept
   EXPECT_EQ(Records(), added);
 }
 
+// An append whose header reached the disk before its record did (a power
+// failure) leaves the file short of its count, marked: Re-Index indexes the
+// records it holds, writes their count into the header and takes the mark
+// off.
+TEST_F(ReIndexTest, AfterAnAppendCutShortTheCountIsTheRecordsHeld) {
+  const std::vector<std::string> rows = Customers(12);
+  MakeDatabase(kFields, rows, "NAME");
+  const std::string whole = FileBytes("CUST.DBF");
+  std::filesystem::resize_file(folder + "/CUST.DBF", whole.size() - 1 - rows.back().size() / 2);
+  MarkInterrupted();
+  ReIndex();
+  EXPECT_FALSE(Marked());
+  const std::vector<std::string> held(rows.begin(), rows.end() - 1);
+  EXPECT_EQ(Records(), held);
+  EXPECT_EQ(ReadIndex().entries, ExpectedOrder(held, 1, 10));
+  EXPECT_EQ(Check().problem, "");
+}
+
 TEST_F(ReIndexTest, ActiveSelectionLimitsTheRecordsIndexed) {
   // Only when the pick list was skipped can a selection still be in force.
   const std::vector<std::string> rows = Customers(20);

@@ -297,6 +297,7 @@ TEST_F(DatabaseTest, AnInterruptedChangeOrRecordsPastTheCountAreToldAtOpen) {
       {"records past the count", 0, 1, "CUSTOMER.DBF holds 2 records past its record count: changes refused"},
       {"interrupted append", 1, 2, "Index File currupt Please Use the Re-Index File Feature"},
       {"cut short", 0, 5, "CUSTOMER.DBF is cut short: 2 of its records missing, changes refused"},
+      {"interrupted append cut short", 1, 5, "Index File currupt Please Use the Re-Index File Feature"},
       {"neither", 0, 3, ""},
   };
   for (const Case& c : cases) {
