@@ -17,7 +17,7 @@ namespace tools {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-constexpr char kSoftReturn = static_cast<char>(0x8D);
+constexpr std::string_view kSoftBreak = "\x8D\n";
 constexpr std::size_t kBlockBytes = 16;
 
 // Sixteen bytes of text looked at all at once: each comparison gives every
@@ -339,6 +339,17 @@ char* WriteLogical(std::string_view stored, char* out) {
   return out + value.size();
 }
 
+// Where the memo's first soft line break lies (npos: it has none). In a
+// UTF-8 memo only at the start of a character: the 0x8D of a character
+// such as U+014D (C5 8D) followed by a line feed is no break.
+std::size_t SoftBreakAt(const Utf8Page& utf8, std::string_view memo) {
+  if (!utf8.utf8) return memo.find(kSoftBreak);
+  for (std::size_t at = 0; at < memo.size(); at += platform::Utf8CharacterLength(memo.substr(at))) {
+    if (memo.substr(at).starts_with(kSoftBreak)) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 CellKind CellKindOf(char type) {
@@ -423,14 +434,11 @@ bool NoMemo(std::string_view stored) {
 char* WriteMemoField(const Utf8Page& utf8, std::string_view memo, char* out) {
   const bool quoted = NeedsQuotes(memo);  // a soft line break holds an LF
   if (quoted) *out++ = '"';
-  for (std::size_t at = memo.find(kSoftReturn); at != std::string_view::npos; at = memo.find(kSoftReturn)) {
-    const bool soft_break = at + 1 < memo.size() && memo[at + 1] == '\n';
-    out = WriteText(utf8, memo.substr(0, soft_break ? at : at + 1), out);
-    if (soft_break) {
-      *out++ = '\r';
-      *out++ = '\n';
-    }
-    memo.remove_prefix(soft_break ? at + 2 : at + 1);
+  for (std::size_t at = SoftBreakAt(utf8, memo); at != std::string_view::npos; at = SoftBreakAt(utf8, memo)) {
+    out = WriteText(utf8, memo.substr(0, at), out);
+    *out++ = '\r';
+    *out++ = '\n';
+    memo.remove_prefix(at + kSoftBreak.size());
   }
   out = WriteText(utf8, memo, out);
   if (quoted) *out++ = '"';

@@ -97,6 +97,11 @@ TEST(ExportCellTest, MemoLinesAsMemoDisplayShowsThem) {
   EXPECT_EQ(Field(CellKind::kMemo, cp437, "first line wrapped \x8D\nhere\r\nsecond \x8D paragraph \x81"),
             "\"first line wrapped \r\nhere\r\nsecond \xC3\xAC paragraph \xC3\xBC\"");
   EXPECT_EQ(Field(CellKind::kMemo, cp437, "one \x8D line"), "one \xC3\xAC line");
+  // In a UTF-8 memo the 0x8D that ends a character is no soft break.
+  platform::CodePage utf8;
+  ASSERT_TRUE(platform::BuildNamedCodePage("UTF-8", utf8));
+  EXPECT_EQ(Field(CellKind::kMemo, Utf8PageOf(utf8), "T\xC5\x8D\nky\xC5\x8D wrapped \x8D\nhere"),
+            "\"T\xC5\x8D\nky\xC5\x8D wrapped \r\nhere\"");
   for (const char* none : {"          ", "         0", "0000000000"}) EXPECT_TRUE(NoMemo(none)) << none;
   EXPECT_FALSE(NoMemo("        12"));
 }

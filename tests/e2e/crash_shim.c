@@ -51,7 +51,11 @@ static void file_name(int fd, char* out, size_t size) {
   }
   path[n] = '\0';
   const char* slash = strrchr(path, '/');
-  snprintf(out, size, "%s", slash != NULL && slash[1] != '\0' ? slash + 1 : path);
+  /* A name longer than `out` is cut to fit. */
+  const char* name = slash != NULL && slash[1] != '\0' ? slash + 1 : path;
+  const size_t length = strnlen(name, size - 1);
+  memcpy(out, name, length);
+  out[length] = '\0';
 }
 
 static const char* base_name(const char* path) {
