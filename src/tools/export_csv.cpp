@@ -15,6 +15,7 @@
 #include "engine/write_access.h"
 #include "platform/program_info.h"
 #include "shell/text_page.h"
+#include "tools/export_batches.h"
 #include "tools/export_values.h"
 #include "tools/new_database.h"
 
@@ -76,6 +77,9 @@ struct Export {
   std::string record, memo_text, result, shown;
   RecordMarks marks;        // of ex.record
   RecordMarks shown_marks;  // of ex.shown
+  RowLayout layout;         // the rows, when all their cells come straight from the record
+  RowBatches batches;       // the rows made on helper threads
+  bool batched = false;
   double exported = 0;
   std::string problem;
 };
@@ -324,6 +328,10 @@ bool WriteFieldNotInRecord(Export& ex, const Column& column, double recno) {
 // last one becomes the line end. Room for the whole row is made at once.
 bool ExportRecord(Export& ex, double recno) {
   if (ex.record.empty() || !Selected(ex, recno)) return true;
+  if (ex.batched) {
+    ex.exported += 1;
+    return AddBatchRecord(ex.batches, ex.record, ex.problem);
+  }
   MarkRecord(ex.record, ex.marks);
   char* out = Room(ex, ex.row_room);
   std::size_t from = 0;
@@ -378,6 +386,22 @@ bool ExportInIndexOrder(Export& ex) {
   return false;
 }
 
+// Hands the rows to helper threads when all their cells come straight from
+// the record, the header given to the sink first; false when the sink
+// refuses the header.
+bool StartBatches(Export& ex) {
+  if (!ex.others.empty()) return true;
+  if (!Flush(ex)) return false;
+  std::int16_t status = 0, type = 0, memo = 0, fields = 0, length = 0;
+  double count = 0;
+  std::string date;
+  engine::GetDataInfo(ex.data, status, type, memo, count, fields, length, date);
+  if (status != 0) return true;  // the rows are made as they are read
+  ex.layout = {ex.cells, ex.utf8, static_cast<std::uint16_t>(length), ex.row_room};
+  ex.batched = StartRowBatches(ex.batches, ex.layout, *ex.sink);
+  return true;
+}
+
 bool Run(const ExportRequest& request, Export& ex) {
   if (!OpenDataFile(request, ex) || !ChooseColumns(request, ex) || !CompileWhere(request, ex) ||
       !OpenMemoFile(request, ex) || !OpenIndexFile(request, ex)) {
@@ -385,7 +409,9 @@ bool Run(const ExportRequest& request, Export& ex) {
   }
   ChooseCodePage(ex);
   WriteHeader(ex);
+  if (!StartBatches(ex)) return false;
   const bool walked = ex.index != 0 ? ExportInIndexOrder(ex) : ExportInRecordOrder(ex);
+  if (walked && ex.batched) return FinishRowBatches(ex.batches, ex.problem);
   return walked && Flush(ex);
 }
 
@@ -456,6 +482,7 @@ int ExportRecords(const ExportRequest& request, const CsvSink& sink, double& exp
   if (!request.index.empty()) ex.index_name = FileName(request.index, ".NDX");
   ex.deleted = request.deleted;
   const bool done = Run(request, ex);
+  if (ex.batched) StopRowBatches(ex.batches);
   CloseFiles(ex);
   exported = ex.exported;
   if (!done) problem = ex.problem;

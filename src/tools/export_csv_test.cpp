@@ -226,18 +226,44 @@ TEST_F(ExportTest, TheDataFileIsOnlyRead) {
   EXPECT_EQ(files.Get("PEOPLE.DBF"), before);
 }
 
-TEST_F(ExportTest, ManyRecordsGoOutInPieces) {
+TEST_F(ExportTest, ManyRecordsGoOutInPiecesInRecordOrder) {
   std::int16_t data = 0, status = 0, type = 0;
   engine::OpenData(data, status, "PEOPLE", type, 4);
-  for (int n = 0; n < 40000; ++n) {  // more than a piece of a megabyte
+  std::string expected = "NAME,CITY,AMOUNT,BORN\r\nSmith,Boston,150.25,1989-01-05\r\n"
+                         "adams,Worcester,-3.00,\r\nCole,\"Salem, MA\",7.50,1970-01-01\r\n";
+  for (int n = 0; n < 100000; ++n) {  // more than a megabyte of records: several pieces
+    double recno = 0;
+    const std::string name = std::to_string(n);
+    engine::WriteRecord(data, status, recno, Record(n % 7 == 0 ? '*' : ' ', {name, "Z\x81rich", "1.00", "", "T", ""}));
+    if (n % 7 != 0) expected += name + ",Z\xC3\xBCrich,1.00,\r\n";
+  }
+  engine::CloseData(data, status, 0);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(Export({"PEOPLE", "--fields", "NAME,CITY,AMOUNT,BORN"}), 0);
+  EXPECT_EQ(exported, 3 + 100000 - 14286);
+  EXPECT_GT(pieces, 2);
+  EXPECT_TRUE(csv == expected);  // too long to show
+}
+
+TEST_F(ExportTest, ASinkThatRefusesStopsTheExport) {
+  std::int16_t data = 0, status = 0, type = 0;
+  engine::OpenData(data, status, "PEOPLE", type, 4);
+  for (int n = 0; n < 100000; ++n) {
     double recno = 0;
     engine::WriteRecord(data, status, recno, kRecords[0]);
   }
   engine::CloseData(data, status, 0);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Export({"PEOPLE", "--fields", "NAME,CITY,AMOUNT,BORN"}), 0);
-  EXPECT_EQ(exported, 40003);
-  EXPECT_GT(pieces, 1);
+  ExportRequest request;
+  ASSERT_TRUE(ReadExportArguments({"PEOPLE", "--fields", "NAME,CITY"}, request, problem));
+  int calls = 0;
+  const CsvSink refusing = [&calls](std::string_view, std::string& why) {
+    why = "No space left on device.";
+    return ++calls < 2;
+  };
+  EXPECT_EQ(ExportRecords(request, refusing, exported, problem), 1);
+  EXPECT_EQ(problem, "No space left on device.");
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(ExportArgumentsTest, WhatTheCommandLineSays) {
