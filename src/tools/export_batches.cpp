@@ -68,7 +68,7 @@ void GiveRows(RowBatches& batches, const RowBatch& batch) {
   }
   if (!batches.refused.load(std::memory_order_relaxed) && batch.used != 0 &&
       !(*batches.sink)(std::string_view(batch.rows.get(), batch.used), batches.problem)) {
-    batches.refused.store(true, std::memory_order_relaxed);
+    batches.refused.store(true, std::memory_order_release);
   }
   batches.given.store(batch.sequence + 1, std::memory_order_release);
   batches.given.notify_all();
