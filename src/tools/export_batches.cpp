@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/expression.h"
+
 namespace tools {
 
 namespace {
@@ -48,10 +50,29 @@ void MakeRoom(const RowLayout& layout, RowBatch& batch) {
   batch.room = room;
 }
 
-void MakeRows(const RowLayout& layout, RowBatch& batch) {
+// Which records of the batch the expression is true for.
+void Select(RowBatches& batches, RowBatch& batch) {
+  const RowLayout& layout = *batches.layout;
+  const std::lock_guard<std::mutex> evaluator(batches.evaluating);
+  const char* record = batch.records.get();
+  std::string result;
+  for (std::size_t n = 0; n < batch.count; ++n, record += layout.record_length) {
+    const std::int16_t status = engine::EvaluateCode(layout.where_code, batch.recnos[n],
+                                                     std::string_view(record, layout.record_length), result);
+    batch.selected[n] = status == 0 && result.size() == 1 && result[0] == 'T';
+  }
+}
+
+void MakeRows(RowBatches& batches, RowBatch& batch) {
+  const RowLayout& layout = *batches.layout;
+  const bool selecting = !layout.where_code.empty();
+  if (selecting) Select(batches, batch);
   const char* record = batch.records.get();
   batch.used = 0;
+  batch.exported = 0;
   for (std::size_t n = 0; n < batch.count; ++n, record += layout.record_length) {
+    if (selecting && !batch.selected[n]) continue;
+    batch.exported += 1;
     MakeRoom(layout, batch);
     char* const out = batch.rows.get() + batch.used;
     const char* end = WriteRow(layout, std::string_view(record, layout.record_length), batch.marks, out);
@@ -85,7 +106,7 @@ void Helper(RowBatches& batches, std::size_t first, std::size_t step) {
       state = batch.state.load(std::memory_order_acquire);
     }
     if (state == kEnd) return;
-    MakeRows(*batches.layout, batch);
+    MakeRows(batches, batch);
     GiveRows(batches, batch);
     SetState(batch, kMade);
   }
@@ -101,8 +122,9 @@ void FillBatch(RowBatches& batches, RowBatch& batch) {
 // with `problem` set when the sink has refused rows.
 bool TakeBatch(RowBatches& batches, std::size_t n, std::string& problem) {
   RowBatch& batch = *batches.batches[n];
-  WaitWhileFull(batch);
+  if (WaitWhileFull(batch) == kMade) batches.exported += static_cast<double>(batch.exported);
   batch.count = 0;
+  batch.exported = 0;
   batch.used = 0;
   SetState(batch, kFilling);
   if (!batches.refused.load(std::memory_order_acquire)) return true;
@@ -129,6 +151,8 @@ bool StartRowBatches(RowBatches& batches, const RowLayout& layout, const CsvSink
   for (std::size_t n = 0; n < helpers * kBatchesPerHelper; ++n) {
     auto batch = std::make_unique<RowBatch>();
     batch->records = std::make_unique_for_overwrite<char[]>(batches.capacity * layout.record_length);
+    batch->recnos = std::make_unique_for_overwrite<double[]>(batches.capacity);
+    batch->selected = std::make_unique_for_overwrite<bool[]>(batches.capacity);
     // Room for rows of about the records' size, more made as they need it.
     batch->room = 2 * batches.capacity * layout.record_length;
     batch->rows = std::make_unique_for_overwrite<char[]>(batch->room);
@@ -144,7 +168,7 @@ bool StartRowBatches(RowBatches& batches, const RowLayout& layout, const CsvSink
   return true;
 }
 
-bool AddBatchRecord(RowBatches& batches, std::string_view record, std::string& problem) {
+bool AddBatchRecord(RowBatches& batches, std::string_view record, double recno, std::string& problem) {
   RowBatch* batch = batches.batches[batches.current].get();
   if (batch->count == batches.capacity) {
     FillBatch(batches, *batch);
@@ -154,6 +178,7 @@ bool AddBatchRecord(RowBatches& batches, std::string_view record, std::string& p
   }
   const std::size_t length = batches.layout->record_length;
   std::memcpy(batch->records.get() + batch->count * length, record.data(), std::min(record.size(), length));
+  batch->recnos[batch->count] = recno;
   batch->count += 1;
   return true;
 }

@@ -4,8 +4,11 @@
 // of the batches go to the sink in the order the records came. Only for
 // rows whose cells all come straight from the record (no memo to read, no
 // text the engine must make): making them touches nothing but the batch's
-// own bytes and the shared, unchanging layout. Each helper gives the rows
-// it made to the sink itself, in turn: one batch at a time, in order.
+// own bytes and the shared, unchanging layout. A selection expression is
+// evaluated there too, by one helper at a time (the engine's evaluator
+// works for one caller at a time; the reader evaluates nothing while the
+// helpers run). Each helper gives the rows it made to the sink itself, in
+// turn: one batch at a time, in order.
 //
 // There are a fixed number of batches, each of a fixed number of records:
 // the memory is the same for a million records as for ten.
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +35,7 @@ struct RowLayout {
   Utf8Page utf8;
   std::size_t record_length = 0;
   std::size_t row_room = 0;  // the most bytes one row takes
+  std::string where_code;    // the records it is true for; empty: all
 };
 
 // Writes the row of `record` at `out` (room for layout.row_room) and
@@ -40,7 +45,10 @@ char* WriteRow(const RowLayout& layout, std::string_view record, RecordMarks& ma
 // One batch: its records, and its rows once made. `state` says whose it is.
 struct RowBatch {
   std::unique_ptr<char[]> records;
+  std::unique_ptr<double[]> recnos;     // of the records
+  std::unique_ptr<bool[]> selected;     // of the records: whether the expression is true
   std::size_t count = 0;
+  std::size_t exported = 0;             // the rows made
   std::unique_ptr<char[]> rows;
   std::size_t room = 0;  // the bytes at `rows`
   std::size_t used = 0;
@@ -60,18 +68,21 @@ struct RowBatches {
   std::atomic<std::size_t> given{0};  // batches whose rows went to the sink
   std::atomic<bool> refused{false};   // the sink refused rows: `problem` says why
   std::string problem;
+  std::mutex evaluating;  // held by the helper that evaluates the expression
+  double exported = 0;    // the rows of the batches taken back
 };
 
 // Starts the helper threads; false (nothing left running) when the
 // system gives none, and the rows are then to be made as they are read.
 bool StartRowBatches(RowBatches& batches, const RowLayout& layout, const CsvSink& sink);
 
-// Adds a record (of layout.record_length bytes) to the rows; false with
-// `problem` set when the sink refused rows.
-bool AddBatchRecord(RowBatches& batches, std::string_view record, std::string& problem);
+// Adds record `recno` (of layout.record_length bytes) to the rows when
+// the expression is true for it; false with `problem` set when the sink
+// refused rows.
+bool AddBatchRecord(RowBatches& batches, std::string_view record, double recno, std::string& problem);
 
-// Gives the sink the rows of every record added; false with `problem` set
-// when it refused them.
+// Gives the sink the rows of every record added, `batches.exported` then
+// their number; false with `problem` set when it refused them.
 bool FinishRowBatches(RowBatches& batches, std::string& problem);
 
 // Ends the helper threads (after FinishRowBatches or after a failure).

@@ -327,11 +327,11 @@ bool WriteFieldNotInRecord(Export& ex, const Column& column, double recno) {
 // when the export cannot go on. Each field is followed by a comma; the
 // last one becomes the line end. Room for the whole row is made at once.
 bool ExportRecord(Export& ex, double recno) {
-  if (ex.record.empty() || !Selected(ex, recno)) return true;
-  if (ex.batched) {
-    ex.exported += 1;
-    return AddBatchRecord(ex.batches, ex.record, ex.problem);
+  if (ex.batched) {  // the helpers evaluate the expression
+    if (ex.record.empty() || (!ex.deleted && ex.record[0] == kDeletedFlag)) return true;
+    return AddBatchRecord(ex.batches, ex.record, recno, ex.problem);
   }
+  if (ex.record.empty() || !Selected(ex, recno)) return true;
   MarkRecord(ex.record, ex.marks);
   char* out = Room(ex, ex.row_room);
   std::size_t from = 0;
@@ -397,7 +397,7 @@ bool StartBatches(Export& ex) {
   std::string date;
   engine::GetDataInfo(ex.data, status, type, memo, count, fields, length, date);
   if (status != 0) return true;  // the rows are made as they are read
-  ex.layout = {ex.cells, ex.utf8, static_cast<std::uint16_t>(length), ex.row_room};
+  ex.layout = {ex.cells, ex.utf8, static_cast<std::uint16_t>(length), ex.row_room, ex.where_code};
   ex.batched = StartRowBatches(ex.batches, ex.layout, *ex.sink);
   return true;
 }
@@ -411,7 +411,11 @@ bool Run(const ExportRequest& request, Export& ex) {
   WriteHeader(ex);
   if (!StartBatches(ex)) return false;
   const bool walked = ex.index != 0 ? ExportInIndexOrder(ex) : ExportInRecordOrder(ex);
-  if (walked && ex.batched) return FinishRowBatches(ex.batches, ex.problem);
+  if (walked && ex.batched) {
+    const bool finished = FinishRowBatches(ex.batches, ex.problem);
+    ex.exported = ex.batches.exported;
+    return finished;
+  }
   return walked && Flush(ex);
 }
 

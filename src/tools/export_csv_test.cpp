@@ -243,6 +243,10 @@ TEST_F(ExportTest, ManyRecordsGoOutInPiecesInRecordOrder) {
   EXPECT_EQ(exported, 3 + 100000 - 14286);
   EXPECT_GT(pieces, 2);
   EXPECT_TRUE(csv == expected);  // too long to show
+  ASSERT_EQ(Export({"PEOPLE", "--fields", "NAME", "--where", "RECNO() > 100000 .OR. MID$(NAME,1,5).EQ.\"Adams\""}), 0)
+      << problem;
+  EXPECT_EQ(csv, "NAME\r\nadams\r\n99996\r\n99997\r\n99998\r\n99999\r\n");
+  EXPECT_EQ(exported, 5);
 }
 
 TEST_F(ExportTest, ASinkThatRefusesStopsTheExport) {
