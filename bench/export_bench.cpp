@@ -12,7 +12,9 @@
 //   export index:  the same in the order of an index on ZIP (keys in random
 //                  order, so every record is a read of its own).
 //
-// Both read through the program's read-only file system. Every figure is
+// Both read through the program's read-only file system, on one thread;
+// the export makes its rows (and evaluates --where) on up to four helper
+// threads meanwhile, so its figures are times on the clock. Every figure is
 // the median of the rounds (5 unless the first argument says otherwise).
 // Works in a fresh folder under /tmp; the target is an export at most 3
 // times the scan.

@@ -8,7 +8,8 @@
 // The data file, its memo file and the index are only read, one record
 // after the other through the engine's block cache, and the rows go out in
 // pieces of a fixed size: the export takes the same memory for a million
-// records as for ten.
+// records as for ten. Rows without memos are made on helper threads while
+// the records are read (export_batches.h).
 #pragma once
 
 #include <functional>
